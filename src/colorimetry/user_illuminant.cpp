@@ -1,0 +1,161 @@
+#include "colorimetry/user_illuminant.h"
+
+#include "builtin_tables.h"
+#include "colorimetry/user_weight_tables.h"
+#include "spektrel.h"
+
+namespace spektrel {
+
+float illuminantWavelengths5nm[kIlluminantSampleCount] = {};
+float wavelengths1nm[kDistributionSampleCount] = {};
+float userDistribution1nm[kDistributionSampleCount] = {};
+
+namespace {
+
+constexpr int kFirstInteriorKernelNode = 3;   // 390 nm
+constexpr int kLastInteriorKernelNode = 39;   // 750 nm
+constexpr int kInteriorKernel = 3;
+constexpr int kKernelReach = 20;              // a kernel spans -20 ... +20 nm
+constexpr int kNodeStep = 10;                 // nm between weighting-table nodes
+
+// Value at `wavelength` of the Lagrange polynomial through the `count` points
+// of `grid` and `values` starting at `first` (Lagrange interpolation).
+// The order of operations is fixed so that every build gives the same bits:
+// for each point n in ascending order, the numerator is the product of
+// (wavelength - grid[m]) and the denominator that of (grid[n] - grid[m]),
+// each multiplied left to right over m ascending (m != n), the term is
+// (values[n] * numerator) / denominator, and the terms are added in
+// ascending point order to a sum that starts at 0.
+float LagrangeValue(const float* grid, const float* values, int first, int count,
+                    float wavelength) {
+    float sum = 0.0f;
+    for (int n = first; n < first + count; ++n) {
+        float numerator = 1.0f;
+        float denominator = 1.0f;
+        for (int m = first; m < first + count; ++m) {
+            if (m == n) continue;
+            numerator = numerator * (wavelength - grid[m]);
+            denominator = denominator * (grid[n] - grid[m]);
+        }
+        const float term = values[n] * numerator / denominator;
+        sum = sum + term;
+    }
+    return sum;
+}
+
+// Which of the seven Lagrange kernels a 10 nm node uses: the three nodes at
+// each end have kernels of their own because the quadratic end intervals
+// reach them, every node from 390 to 750 nm shares the interior kernel.
+int KernelForNode(int node) {
+    if (node < kFirstInteriorKernelNode) return node;
+    if (node <= kLastInteriorKernelNode) return kInteriorKernel;
+    return node - kLastInteriorKernelNode + kInteriorKernel;
+}
+
+// One run of 43 weights (one tristimulus value, one observer) from the 1 nm
+// distribution and colour-matching function: the ASTM E2022 sum of the
+// node's Lagrange kernel times power times colour matching, in double
+// precision over ascending wavelength, divided by the normalisation that
+// makes a perfect diffuser give Y = 100. Returns the sum of the run, which
+// is the white-point component.
+double WeightRun(const float* distribution, const double* colorMatching, double normalisation,
+                 double* weights) {
+    double whitePointComponent = 0.0;
+    for (int node = 0; node < kWeightNodeCount; ++node) {
+        const float* kernel = lagrangeKernels[KernelForNode(node)];
+        const int nodeSample = node * kNodeStep;
+        double sum = 0.0;
+        for (int tap = 0; tap < kLagrangeKernelTaps; ++tap) {
+            const int sample = nodeSample - kKernelReach + tap;
+            // The kernels of the end nodes reach past 360 and 780 nm, where
+            // the observers are not tabulated.
+            if (sample < 0 || sample >= kDistributionSampleCount) continue;
+            const float kernelPower = kernel[tap] * distribution[sample];
+            sum += static_cast<double>(kernelPower) * colorMatching[sample];
+        }
+        // A distribution without positive luminance has no meaningful
+        // normalisation; its tables stay zero rather than infinite.
+        const double weight = normalisation > 0.0 ? sum / normalisation : 0.0;
+        weights[node] = weight;
+        whitePointComponent += weight;
+    }
+    return whitePointComponent;
+}
+
+}  // namespace
+
+int InterpolateTo1nm(const float* grid5nm, const float* power5nm, const float* grid1nm,
+                     float* power1nm) {
+    if (grid5nm == nullptr || power5nm == nullptr || grid1nm == nullptr || power1nm == nullptr) {
+        return 0;
+    }
+    constexpr int kLastSample = kIlluminantSampleCount - 1;
+    for (int i = 0; i < kDistributionSampleCount; ++i) {
+        const float wavelength = grid1nm[i];
+        // No point lies beyond the ends of the record to make a cubic
+        // there, so the outermost intervals get a quadratic.
+        if (wavelength <= grid5nm[1]) {
+            power1nm[i] = LagrangeValue(grid5nm, power5nm, 0, 3, wavelength);
+            continue;
+        }
+        if (wavelength >= grid5nm[kLastSample - 1]) {
+            power1nm[i] = LagrangeValue(grid5nm, power5nm, kLastSample - 2, 3, wavelength);
+            continue;
+        }
+        // The cubic through the two points on either side of the interval
+        // that holds the wavelength.
+        int first = -1;
+        for (int k = 0; k + 3 <= kLastSample; ++k) {
+            if (grid5nm[k] < wavelength && grid5nm[k + 1] <= wavelength &&
+                wavelength < grid5nm[k + 2] && wavelength < grid5nm[k + 3]) {
+                first = k;
+                break;
+            }
+        }
+        if (first < 0) return 0;
+        power1nm[i] = LagrangeValue(grid5nm, power5nm, first, 4, wavelength);
+    }
+    return 1;
+}
+
+int BuildUserWeightTables(const IlluminantSpd* illuminant) {
+    if (illuminant == nullptr || illuminant->id != ILLUMINANT_USER) return 0;
+    for (int k = 0; k < kIlluminantSampleCount; ++k) {
+        illuminantWavelengths5nm[k] = static_cast<float>(300 + 5 * k);
+    }
+    for (int i = 0; i < kDistributionSampleCount; ++i) {
+        wavelengths1nm[i] = static_cast<float>(360 + i);
+    }
+    if (!InterpolateTo1nm(illuminantWavelengths5nm, illuminant->power, wavelengths1nm,
+                          userDistribution1nm)) {
+        return 0;
+    }
+
+    // Built aside and copied at the end, so that the tables in use are
+    // never left half replaced.
+    double weights[2][kWeightCount];
+    double whitePoints[2][3];
+    for (int observer = 0; observer < 2; ++observer) {
+        const double* colorMatching =
+            observer == OBSERVER_2_DEGREE ? colorMatching2Degree : colorMatching10Degree;
+        const double* yBar = colorMatching + kColorMatchingSampleCount;
+        double luminanceSum = 0.0;
+        for (int i = 0; i < kDistributionSampleCount; ++i) {
+            luminanceSum += static_cast<double>(userDistribution1nm[i]) * yBar[i];
+        }
+        double normalisation = luminanceSum / 100.0;
+        if (normalisation < 0.0) normalisation = 0.0;
+        for (int component = 0; component < 3; ++component) {
+            whitePoints[observer][component] =
+                WeightRun(userDistribution1nm, colorMatching + component * kColorMatchingSampleCount,
+                          normalisation, weights[observer] + component * kWeightNodeCount);
+        }
+    }
+    for (int observer = 0; observer < 2; ++observer) {
+        for (int w = 0; w < kWeightCount; ++w) userWeights[observer][w] = weights[observer][w];
+        for (int c = 0; c < 3; ++c) userWhitePoints[observer][c] = whitePoints[observer][c];
+    }
+    return 1;
+}
+
+}  // namespace spektrel
