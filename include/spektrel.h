@@ -419,9 +419,13 @@ SPEKTREL_API ResultCode _SpectrumToDensity(const float* spectrum, DensityResult*
  * ---------------------------------------------------------------------- */
 
 /* Pre-radiance factors and compensated references from one measurement.
- * Writes the measured conditions and compensated offsets into the
- * calibration record. 0, 103, 106, 109, 119, 120, 123, 124 (or 204 for a
- * missing raw, instrument or calibration pointer). */
+ * Of the calibration record it writes only the measured conditions (every
+ * call that passes the flag check) and the compensated offsets (once the
+ * reference compensation runs); the output is written only on success.
+ * 0, 103, 106 (flags lack 0x1 or 0x4, nothing written), 109 (null output,
+ * after the run), 119, 120, 123, 124, or 204 (CALCOLOR_ERR_ARGUMENT) for a
+ * null raw, instrument or calibration pointer, answered before anything is
+ * read or written. */
 SPEKTREL_API ResultCode _CalcPreRadFactor(const RawSignalRecord* raw,
                                           const InstrumentRecord* instrument,
                                           CalibrationData* calibration,

@@ -1,0 +1,141 @@
+#include "pipeline/reference_compensation.h"
+
+#include <cmath>
+
+#include "pipeline/pipeline_context.h"
+
+namespace spektrel {
+namespace {
+
+// The condition values cond1 and cond2 are recorded around this working point.
+constexpr float kConditionOrigin = 11000.0f;
+
+// A power taken in double precision and rounded to single, so the polynomials
+// reproduce bit for bit.
+float PowerInSingle(float base, double exponent) {
+    return static_cast<float>(std::pow(static_cast<double>(base), exponent));
+}
+
+// Mode 1: scale the private copy of the reference and the condition-1 offset,
+// and remember by how much each changed.
+int CompensateFirstReference(float* out, const float* reference, float* buffer,
+                             const ConditionSet& referenceTime, const ConditionSet& measurement,
+                             const ConditionSet& recorded,
+                             const float (*linearCoefficients)[kPixelCount],
+                             const float (*cubicCoefficients)[kPixelCount],
+                             const float* offsets, float* compensatedFirst) {
+    const int factorApplied = ApplyConditionFactor(buffer, referenceTime, measurement, recorded,
+                                                   linearCoefficients, cubicCoefficients);
+    // The reference and its delta are delivered even when the factor stopped
+    // part-way; the driver discards the whole run on failure.
+    CopyPixels(out, buffer);
+    for (int i = 0; i < kPixelCount; ++i) signalDelta[i] = buffer[i] - reference[i];
+
+    CopyPixels(compensatedFirst, offsets);
+    // Same polynomials as for the reference: this fails exactly when that did,
+    // and offsetDelta then keeps what the last good run left in it.
+    if (!ApplyConditionFactor(compensatedFirst, referenceTime, measurement, recorded,
+                              linearCoefficients, cubicCoefficients)) {
+        return 0;
+    }
+    for (int i = 0; i < kPixelCount; ++i) offsetDelta[i] = compensatedFirst[i] - offsets[i];
+    return factorApplied;
+}
+
+// Mode 2: the second reference gets the absolute change made to the first,
+// and its offset is the condition-1 offset moved by the recorded offset change.
+int CompensateSecondReference(float* out, const float* buffer, const float* offsets,
+                              float* compensatedSecond) {
+    for (int i = 0; i < kPixelCount; ++i) out[i] = signalDelta[i] + buffer[i];
+    for (int i = 0; i < kPixelCount; ++i) compensatedSecond[i] = offsets[i] + offsetDelta[i];
+    return 1;
+}
+
+}  // namespace
+
+// Ratio of the measurement-condition to the reference-condition polynomial, applied per pixel.
+int ApplyConditionFactor(float* values, const ConditionSet& referenceTime,
+                         const ConditionSet& measurement, const ConditionSet& recorded,
+                         const float (*linearCoefficients)[kPixelCount],
+                         const float (*cubicCoefficients)[kPixelCount]) {
+    if (values == nullptr || linearCoefficients == nullptr || cubicCoefficients == nullptr) {
+        return 0;
+    }
+    const float* K0 = linearCoefficients[0];
+    const float* K1 = linearCoefficients[1];
+    const float* K2 = linearCoefficients[2];
+    const float* K3 = linearCoefficients[3];
+    const float* L0 = cubicCoefficients[0];
+    const float* L1 = cubicCoefficients[1];
+    const float* L2 = cubicCoefficients[2];
+    const float* L3 = cubicCoefficients[3];
+
+    const float a1 = referenceTime.cond1 - kConditionOrigin;
+    const float b1 = measurement.cond1 - kConditionOrigin;
+    const float c1 = recorded.cond1 - kConditionOrigin;
+    const float a2 = referenceTime.cond2 - kConditionOrigin;
+    const float b2 = measurement.cond2 - kConditionOrigin;
+    const float linearChange = c1 - a1;
+    const float measurementExcess = b1 - c1;
+    const float referenceCond0 = referenceTime.cond0;
+    // K3[0] holds the cond0 at which the K3 row was characterised, not a pixel coefficient.
+    const float characterisedCond0 = K3[0];
+    const float b2Squared = PowerInSingle(b2, 2.0);
+    const float b2Cubed = PowerInSingle(b2, 3.0);
+    const float a2Squared = PowerInSingle(a2, 2.0);
+    const float a2Cubed = PowerInSingle(a2, 3.0);
+
+    for (int i = 0; i < kPixelCount; ++i) {
+        const float cond0Slope = i == 0 ? 0.0f : K3[i];
+        float linear = ((referenceCond0 - characterisedCond0) * cond0Slope + 1.0f) * K0[i];
+        linear = linear * linearChange;
+        linear = linear + a1 * K0[i];
+        linear = linear + K1[i];
+        linear = linear * (measurementExcess * K2[i] + 1.0f);
+
+        float measurementPolynomial = b2Cubed * L0[i];
+        measurementPolynomial = measurementPolynomial + b2Squared * L1[i];
+        measurementPolynomial = measurementPolynomial + b2 * L2[i];
+        measurementPolynomial = measurementPolynomial + L3[i];
+        measurementPolynomial = measurementPolynomial + linear;
+        if (measurementPolynomial <= 0.0f) return 0;
+
+        float referencePolynomial = a2Squared * L1[i] + a2Cubed * L0[i];
+        referencePolynomial = referencePolynomial + a2 * L2[i];
+        referencePolynomial = referencePolynomial + L3[i];
+        referencePolynomial = referencePolynomial + (a1 * K0[i] + K1[i]);
+        if (referencePolynomial <= 0.0f) return 0;
+
+        values[i] = (measurementPolynomial * values[i]) / referencePolynomial;
+    }
+    return 1;
+}
+
+// Condition compensation of one reference signal, mode 1 or mode 2.
+int CompensateReference(float* out, const float* reference, const ConditionSet& referenceTime,
+                        const ConditionSet& measurement, const ConditionSet& recorded,
+                        int mode, const float (*linearCoefficients)[kPixelCount],
+                        const float (*cubicCoefficients)[kPixelCount], const float* offsets,
+                        float* compensatedFirst, float* compensatedSecond) {
+    // Every array the mode needs is checked first, so that a missing one
+    // fails the stage before anything is written.
+    if (out == nullptr || offsets == nullptr) return 0;
+    const bool firstMode = mode == COMPENSATE_FIRST_REFERENCE;
+    if (!firstMode && mode != COMPENSATE_SECOND_REFERENCE) return 0;
+    if (firstMode && (compensatedFirst == nullptr || linearCoefficients == nullptr ||
+                      cubicCoefficients == nullptr)) {
+        return 0;
+    }
+    if (!firstMode && compensatedSecond == nullptr) return 0;
+    float buffer[kPixelCount];
+    if (!CopyPixels(buffer, reference)) return 0;
+
+    if (firstMode) {
+        return CompensateFirstReference(out, reference, buffer, referenceTime, measurement,
+                                        recorded, linearCoefficients, cubicCoefficients, offsets,
+                                        compensatedFirst);
+    }
+    return CompensateSecondReference(out, buffer, offsets, compensatedSecond);
+}
+
+}  // namespace spektrel

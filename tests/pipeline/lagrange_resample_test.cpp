@@ -1,0 +1,158 @@
+#include "pipeline/lagrange_resample.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "pipeline/measurement_fixture.h"
+
+namespace {
+
+using spektrel::LagrangeResample;
+using spektrel::ResampleInPlace;
+using spektrel_test::kPixels;
+
+constexpr int kGrid = SPEKTREL_GRID_POINTS;
+
+struct SourceArrays {
+    float wavelength[kPixels];
+    float values[kPixels];
+};
+
+// A cubic in the wavelength, which 4-point Lagrange interpolation reproduces.
+double Cubic(double x) {
+    const double u = (x - 500.0) / 100.0;
+    return 2.0 + 0.5 * u - 0.3 * u * u + 0.1 * u * u * u;
+}
+
+SourceArrays CubicSource(float firstWavelength) {
+    SourceArrays source;
+    for (int i = 0; i < kPixels; ++i) {
+        source.wavelength[i] = spektrel_test::PixelWavelength(i) - 350.0f + firstWavelength;
+        source.values[i] = static_cast<float>(Cubic(source.wavelength[i]));
+    }
+    return source;
+}
+
+// Values with no structure, so that a wrong choice of nodes shows.
+SourceArrays RoughSource() {
+    SourceArrays source;
+    for (int i = 0; i < kPixels; ++i) {
+        source.wavelength[i] = spektrel_test::PixelWavelength(i);
+        source.values[i] = static_cast<float>(std::fmod(i * 0.618034, 1.0)) + 0.5f;
+    }
+    return source;
+}
+
+// The cubic through nodes first..first+3, written out term by term.
+float LagrangeThrough(const SourceArrays& s, int first, float t) {
+    const float* x = s.wavelength + first;
+    const float* y = s.values + first;
+    const float d0 = t - x[0], d1 = t - x[1], d2 = t - x[2], d3 = t - x[3];
+    const float term0 = ((d1 * d2) * d3) * y[0] / (x[0] - x[1]) / (x[0] - x[2]) / (x[0] - x[3]);
+    const float term1 = ((d0 * d2) * d3) * y[1] / (x[1] - x[0]) / (x[1] - x[2]) / (x[1] - x[3]);
+    const float term2 = ((d0 * d1) * d3) * y[2] / (x[2] - x[0]) / (x[2] - x[1]) / (x[2] - x[3]);
+    const float term3 = ((d0 * d1) * d2) * y[3] / (x[3] - x[0]) / (x[3] - x[1]) / (x[3] - x[2]);
+    return ((term0 + term1) + term2) + term3;
+}
+
+TEST(LagrangeResample, ExactNodesReturnTheirValues) {
+    const SourceArrays source = RoughSource();
+    float out[kPixels];
+    ASSERT_EQ(LagrangeResample(source.wavelength, out, source.values, kPixels, source.wavelength),
+              1);
+    for (int j = 0; j < kPixels - 1; ++j) EXPECT_NEAR(out[j], source.values[j], 1e-5f) << j;
+    EXPECT_EQ(out[kPixels - 1], source.values[kPixels - 1]);
+}
+
+TEST(LagrangeResample, ReproducesACubicInsideAndBelowTheRange) {
+    // The source starts at 365 nm, so 360 nm is extrapolated from pixels 0 to 3.
+    const SourceArrays source = CubicSource(365.0f);
+    float out[kGrid];
+    ASSERT_EQ(LagrangeResample(source.wavelength, out, source.values, kGrid, nullptr), 1);
+    for (int j = 0; j < kGrid; ++j) {
+        const double t = 360.0 + 10.0 * j;
+        if (t >= source.wavelength[kPixels - 1]) break;
+        EXPECT_NEAR(out[j], Cubic(t), 2e-5) << t;
+    }
+}
+
+TEST(LagrangeResample, NodesFollowTheIntervalAndStayInsideTheSensor) {
+    const SourceArrays s = RoughSource();
+    struct Case {
+        float t;
+        int firstNode;
+    };
+    const Case cases[] = {
+        {s.wavelength[0] - 4.0f, 0},                        // below the first pixel
+        {0.5f * (s.wavelength[0] + s.wavelength[1]), 0},    // interval 0
+        {0.5f * (s.wavelength[1] + s.wavelength[2]), 0},    // interval 1
+        {0.5f * (s.wavelength[2] + s.wavelength[3]), 1},    // interval 2
+        {0.5f * (s.wavelength[60] + s.wavelength[61]), 59},
+        {0.5f * (s.wavelength[125] + s.wavelength[126]), 124},
+        {0.5f * (s.wavelength[126] + s.wavelength[127]), 124},
+    };
+    for (const Case& c : cases) {
+        float grid[kPixels];
+        for (float& g : grid) g = c.t;
+        float out[kPixels];
+        ASSERT_EQ(LagrangeResample(s.wavelength, out, s.values, kPixels, grid), 1);
+        EXPECT_EQ(out[0], LagrangeThrough(s, c.firstNode, c.t)) << c.t;
+    }
+}
+
+TEST(LagrangeResample, AtAndBeyondTheLastPixelGivesItsValue) {
+    SourceArrays source = RoughSource();
+    for (int i = 0; i < kPixels; ++i) source.wavelength[i] -= 100.0f;  // ends near 640 nm
+    float grid[kPixels];
+    for (int i = 0; i < kPixels; ++i) grid[i] = source.wavelength[kPixels - 1] + 0.5f * i;
+    float out128[kPixels];
+    ASSERT_EQ(LagrangeResample(source.wavelength, out128, source.values, kPixels, grid), 1);
+    for (float v : out128) EXPECT_EQ(v, source.values[kPixels - 1]);
+    float out38[kGrid];
+    ASSERT_EQ(LagrangeResample(source.wavelength, out38, source.values, kGrid, nullptr), 1);
+    for (int j = 0; j < kGrid; ++j) {
+        if (360.0f + 10.0f * j >= source.wavelength[kPixels - 1]) {
+            EXPECT_EQ(out38[j], source.values[kPixels - 1]) << j;
+        }
+    }
+}
+
+TEST(LagrangeResample, UnsupportedRequestsFailWritingNothing) {
+    const SourceArrays source = RoughSource();
+    struct Case {
+        int32_t pointCount;
+        bool withGrid;
+    };
+    const Case cases[] = {{0, true},   {37, true},   {39, true},
+                          {127, true}, {128, false}, {-38, true}};
+    for (const Case& c : cases) {
+        float out[kPixels];
+        std::memset(out, 0x7F, sizeof out);
+        float untouched[kPixels];
+        std::memcpy(untouched, out, sizeof out);
+        const float* grid = c.withGrid ? source.wavelength : nullptr;
+        EXPECT_EQ(LagrangeResample(source.wavelength, out, source.values, c.pointCount, grid), 0)
+            << c.pointCount;
+        EXPECT_EQ(std::memcmp(out, untouched, sizeof out), 0) << c.pointCount;
+    }
+    float out[kPixels];
+    EXPECT_EQ(LagrangeResample(nullptr, out, source.values, kGrid, nullptr), 0);
+    EXPECT_EQ(LagrangeResample(source.wavelength, nullptr, source.values, kGrid, nullptr), 0);
+    EXPECT_EQ(LagrangeResample(source.wavelength, out, nullptr, kGrid, nullptr), 0);
+}
+
+TEST(ResampleInPlace, ReplacesValuesOnSuccessOnly) {
+    const SourceArrays source = RoughSource();
+    float values[kPixels];
+    std::memcpy(values, source.values, sizeof values);
+    EXPECT_EQ(ResampleInPlace(source.wavelength, values, nullptr), 0);
+    EXPECT_EQ(std::memcmp(values, source.values, sizeof values), 0);
+
+    // Same abscissae and grid: the input comes back up to rounding.
+    ASSERT_EQ(ResampleInPlace(source.wavelength, values, source.wavelength), 1);
+    for (int i = 0; i < kPixels; ++i) EXPECT_NEAR(values[i], source.values[i], 1e-5f) << i;
+}
+
+}  // namespace

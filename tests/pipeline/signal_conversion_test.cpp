@@ -1,0 +1,120 @@
+#include "pipeline/signal_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "pipeline/measurement_fixture.h"
+#include "pipeline/pipeline_context.h"
+
+namespace {
+
+using spektrel_test::kPixels;
+
+class SignalConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m = spektrel_test::MakeMeasurement();
+        spektrel::SetPipelineContext(&m->calibration, &m->instrument, conditionSets);
+        for (int i = 0; i < kPixels; ++i) values[i] = 1.0f + 0.01f * i;
+    }
+
+    std::unique_ptr<spektrel_test::Measurement> m;
+    ConditionSet conditionSets[3] = {};
+    float values[kPixels];
+};
+
+TEST_F(SignalConversionTest, ShiftAddsBothDisplacementsBeforeSubtracting) {
+    for (float& w : m->instrument.pixelWavelength) w = 360.0f;
+    m->calibration.wavelengthOffset = 1e-5f;
+    float shifted[kPixels];
+    ASSERT_EQ(spektrel::ShiftWavelengths(shifted, 1e-5f), 1);
+    // Subtracted one by one, each part is below half a unit of 360 and is lost.
+    const float expected = 360.0f - (1e-5f + 1e-5f);
+    ASSERT_NE(expected, 360.0f);
+    for (float w : shifted) EXPECT_EQ(w, expected);
+    EXPECT_EQ(spektrel::ShiftWavelengths(nullptr, 0.0f), 0);
+}
+
+TEST_F(SignalConversionTest, DriftAtItsReferenceConditionDividesByOne) {
+    const float before0 = values[0];
+    ASSERT_EQ(spektrel::DivideByDrift(values, m->instrument.driftReference), 1);
+    EXPECT_EQ(values[0], before0);
+    for (int i = 0; i < kPixels; ++i) EXPECT_EQ(values[i], 1.0f + 0.01f * i);
+}
+
+TEST_F(SignalConversionTest, ZeroDriftDivisorFailsAfterAllPixels) {
+    m->instrument.driftScale = 1.0f;
+    m->calibration.driftCoefficient[40] = -1.0f;  // -1 * (26 - 25) + 1 = 0
+    ASSERT_EQ(spektrel::DivideByDrift(values, 26.0f), 0);
+    for (int i = 0; i < kPixels; ++i) {
+        const float original = 1.0f + 0.01f * i;
+        EXPECT_EQ(values[i], i == 40 ? original : original / (0.05f * 1.0f + 1.0f)) << i;
+    }
+}
+
+TEST_F(SignalConversionTest, InterleaveMatrixMixesWithinParity) {
+    float mixed[kPixels];
+    std::memcpy(mixed, values, sizeof mixed);
+    ASSERT_EQ(spektrel::ApplyInterleaveMatrix(mixed), 1);
+    EXPECT_EQ(std::memcmp(mixed, values, sizeof mixed), 0);  // row r: 1 in column r / 2
+
+    // Row 0 all ones: the sum of every even pixel, in ascending order.
+    for (int column = 0; column < 64; ++column) m->instrument.interleaveMatrix[column] = 1.0f;
+    std::memcpy(mixed, values, sizeof mixed);
+    ASSERT_EQ(spektrel::ApplyInterleaveMatrix(mixed), 1);
+    float evenSum = 0.0f;
+    for (int c = 0; c < kPixels; c += 2) evenSum = values[c] * 1.0f + evenSum;
+    EXPECT_EQ(mixed[0], evenSum);
+    EXPECT_EQ(mixed[1], values[1]);
+    EXPECT_EQ(spektrel::ApplyInterleaveMatrix(nullptr), 0);
+}
+
+TEST_F(SignalConversionTest, InterleaveMatrixMultipliesEveryPixelIncludingZeroWeights) {
+    values[7] = INFINITY;
+    ASSERT_EQ(spektrel::ApplyInterleaveMatrix(values), 1);
+    for (int r = 0; r < kPixels; ++r) {
+        if (r == 7) {
+            EXPECT_EQ(values[r], INFINITY);
+        } else {
+            EXPECT_TRUE(std::isnan(values[r])) << r;
+        }
+    }
+}
+
+TEST_F(SignalConversionTest, ConvertSignalAppliesOffsetGainAndScale) {
+    spektrel_test::MakeNeutral(*m);
+    for (int i = 0; i < kPixels; ++i) {
+        m->calibration.signalOffset1[i] = 0.1f;
+        m->calibration.signalOffset2[i] = 0.2f;
+        m->instrument.pixelGain[i] = 2.0f;
+    }
+    float shifted[kPixels];
+    ASSERT_EQ(spektrel::ShiftWavelengths(shifted, 0.0f), 1);
+    const float cond0 = m->instrument.driftReference;
+    const float offsetOfCondition[2] = {0.1f, 0.2f};
+    for (int condition = 1; condition <= 2; ++condition) {
+        SCOPED_TRACE(condition);
+        float out[kPixels];
+        ASSERT_EQ(spektrel::ConvertSignal(out, values, cond0, shifted, condition), 1);
+        for (int i = 0; i < kPixels; ++i) {
+            const float expected = (values[i] - offsetOfCondition[condition - 1]) * 2000.0f;
+            EXPECT_NEAR(out[i], expected, 1e-5f * std::fabs(expected) + 1e-3f) << i;
+        }
+    }
+}
+
+TEST_F(SignalConversionTest, ConvertSignalFailures) {
+    float shifted[kPixels];
+    ASSERT_EQ(spektrel::ShiftWavelengths(shifted, 0.0f), 1);
+    float out[kPixels];
+    EXPECT_EQ(spektrel::ConvertSignal(nullptr, values, 25.0f, shifted, 1), 0);
+    EXPECT_EQ(spektrel::ConvertSignal(out, nullptr, 25.0f, shifted, 1), 0);
+    EXPECT_EQ(spektrel::ConvertSignal(out, values, 25.0f, nullptr, 1), 0);
+    m->instrument.driftScale = 1.0f;
+    m->calibration.driftCoefficient[3] = -1.0f;
+    EXPECT_EQ(spektrel::ConvertSignal(out, values, 26.0f, shifted, 1), 0);
+}
+
+}  // namespace
