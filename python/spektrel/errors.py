@@ -1,0 +1,287 @@
+"""Result codes of the library as Python exceptions.
+
+Every export but ``_SetVfsThreshold`` returns a result code: 0 for success,
+1xx for the calibration and radiance-factor side (``eCALIB_ERROR_TYPES``),
+2xx for the colour side (``eCALCOLOR_ERROR_TYPES``). The binding turns every
+non-zero code into an instance of one class below, so that a caller can catch
+one situation (``except spektrel.ConversionError``), one side
+(``except spektrel.CalibError``) or everything (``except spektrel.SpektrelError``).
+"""
+
+__all__ = [
+    "RESULT_OK",
+    "SpektrelError",
+    "CalibError",
+    "ColorError",
+    "SignalCopyError",
+    "IlluminantError",
+    "CalibrationFlagsError",
+    "OutputError",
+    "DarkSubtractionError",
+    "DifferenceBandError",
+    "ReferenceCompensationError",
+    "RatioError",
+    "FluorescenceError",
+    "CalculationError",
+    "ArgumentError",
+    "DensityError",
+    "ConversionError",
+    "IndexUnavailableError",
+    "UnsupportedError",
+    "LibraryNotFoundError",
+    "RecordFileError",
+    "CODE_NAMES",
+    "error_class",
+    "code_name",
+]
+
+RESULT_OK = 0
+
+
+class SpektrelError(Exception):
+    """A non-zero result code from the library.
+
+    Attributes:
+        code: the integer result code the export returned.
+        name: the code's name in the public header, e.g. ``"CALCOLOR_ERR_ARGUMENT"``
+            (``"UNKNOWN"`` for a code the header does not list).
+        function: the export that returned it, e.g. ``"_SpectrumToColor"``.
+        position: for calls on many spectra, the index (a tuple) of the entry
+            that failed; ``None`` for a single value.
+        result: what the library delivered despite the failure, where that is
+            meaningful (the other channels of a density, the updated
+            calibration record of a failed pre-radiance factor); else ``None``.
+    """
+
+    #: The code this class stands for; None on the two base classes.
+    code_value = None
+    #: What the code means, for the message.
+    meaning = "unknown result code"
+
+    def __init__(self, code, function=None, position=None, result=None):
+        self.code = int(code)
+        self.name = code_name(self.code)
+        self.function = function
+        self.position = position
+        self.result = result
+        super().__init__(self._message())
+
+    def _message(self):
+        where = self.function or "spektrel"
+        text = "%s returned %d (%s): %s" % (where, self.code, self.name, self.meaning)
+        if self.position is not None:
+            text += " at position %s" % (self.position,)
+        return text
+
+    def __reduce__(self):
+        return (type(self), (self.code, self.function, self.position, self.result))
+
+
+class CalibError(SpektrelError):
+    """A code of ``eCALIB_ERROR_TYPES`` (1xx): calibration and radiance factor."""
+
+
+class ColorError(SpektrelError):
+    """A code of ``eCALCOLOR_ERROR_TYPES`` (2xx): colour calculation."""
+
+
+class SignalCopyError(CalibError):
+    """103 ``CALIB_ERR_SIGNAL_COPY``: a measurement signal could not be copied."""
+
+    code_value = 103
+    meaning = "a measurement signal could not be copied"
+
+
+class IlluminantError(CalibError):
+    """104 ``CALIB_ERR_ILLUMINANT``: the illuminant id is not in the registry."""
+
+    code_value = 104
+    meaning = "the illuminant id is not in the illuminant registry"
+
+
+class CalibrationFlagsError(CalibError):
+    """106 ``CALIB_ERR_CALIBRATION_FLAGS``: the calibration flags lack bit 0x1 or 0x4."""
+
+    code_value = 106
+    meaning = "the calibration flags lack bit 0x1 or bit 0x4"
+
+
+class OutputError(CalibError):
+    """109 ``CALIB_ERR_OUTPUT``: the output record or the pixel wavelengths are missing."""
+
+    code_value = 109
+    meaning = "the output record or the pixel wavelength table is missing"
+
+
+class DarkSubtractionError(CalibError):
+    """119 ``CALIB_ERR_DARK_SUBTRACTION``: the dark subtraction failed."""
+
+    code_value = 119
+    meaning = "the dark subtraction failed"
+
+
+class DifferenceBandError(CalibError):
+    """120 ``CALIB_ERR_DIFFERENCE_BAND``: band indices not 0 <= i0 < i1 < i2 < i3 <= 127."""
+
+    code_value = 120
+    meaning = "the band indices are not 0 <= i0 < i1 < i2 < i3 <= 127"
+
+
+class ReferenceCompensationError(CalibError):
+    """123 ``CALIB_ERR_REFERENCE_COMPENSATION``: a condition polynomial is not above 0."""
+
+    code_value = 123
+    meaning = "the reference compensation failed (a condition polynomial not above 0)"
+
+
+class RatioError(CalibError):
+    """124 ``CALIB_ERR_RATIO``: a zero drift divisor or a failed resampling."""
+
+    code_value = 124
+    meaning = "the ratio computation failed (a zero drift divisor or a failed resampling)"
+
+
+class FluorescenceError(CalibError):
+    """126 ``CALIB_ERR_FLUORESCENCE``: a step of the fluorescence model had no input."""
+
+    code_value = 126
+    meaning = "a step of the fluorescence model had no input"
+
+
+class CalculationError(ColorError):
+    """201 ``CALCOLOR_ERR_CALCULATION``: no weighting table, a failed sum, a CMC weight below 1e-37."""
+
+    code_value = 201
+    meaning = "no weighting table for the illuminant, a failed sum, or a CMC weight below 1e-37"
+
+
+class ArgumentError(ColorError, ValueError):
+    """204 ``CALCOLOR_ERR_ARGUMENT``: a null pointer or a selector out of range.
+
+    Also a ``ValueError``: it always means that an argument was not acceptable.
+    """
+
+    code_value = 204
+    meaning = "a selector is out of range or not allowed on this path"
+
+
+class DensityError(ColorError):
+    """207 ``CALCOLOR_ERR_DENSITY``: a filter sum was not positive.
+
+    The other channels are valid: ``result`` holds the four densities with NaN
+    in the failed channels. ``density(..., partial=True)`` returns that result
+    instead of raising.
+    """
+
+    code_value = 207
+    meaning = "a filter-weighted sum was not positive"
+
+
+class ConversionError(ColorError):
+    """208 ``CALCOLOR_ERR_CONVERSION``: a colour-space conversion had no result."""
+
+    code_value = 208
+    meaning = "the colour-space conversion has no result for these tristimulus values"
+
+
+class IndexUnavailableError(ColorError):
+    """209 ``CALCOLOR_ERR_INDEX``: whiteness and tint cannot be given.
+
+    The colour behind them failed, the illuminant is not C, D50 or D65, or the
+    sample lies outside the range of validity of the CIE whiteness formula.
+    """
+
+    code_value = 209
+    meaning = "whiteness and tint cannot be given for this sample and illuminant"
+
+
+class UnsupportedError(ColorError):
+    """212 ``CALCOLOR_ERR_UNSUPPORTED``: colour space 5, or a user illuminant id other than 14."""
+
+    code_value = 212
+    meaning = "colour space 5, or a user illuminant id other than 14"
+
+
+class LibraryNotFoundError(ImportError):
+    """The shared library could not be found or loaded.
+
+    ``places`` lists every place that was looked at, each with the reason it
+    was not used.
+    """
+
+    def __init__(self, message, places=()):
+        self.places = list(places)
+        super().__init__(message)
+
+
+class RecordFileError(ValueError):
+    """A record file does not hold exactly one record of the expected size."""
+
+
+_ERROR_CLASSES = {
+    cls.code_value: cls
+    for cls in (
+        SignalCopyError,
+        IlluminantError,
+        CalibrationFlagsError,
+        OutputError,
+        DarkSubtractionError,
+        DifferenceBandError,
+        ReferenceCompensationError,
+        RatioError,
+        FluorescenceError,
+        CalculationError,
+        ArgumentError,
+        DensityError,
+        ConversionError,
+        IndexUnavailableError,
+        UnsupportedError,
+    )
+}
+
+#: Every result code of the public header with its name.
+CODE_NAMES = {
+    0: "RESULT_OK",
+    103: "CALIB_ERR_SIGNAL_COPY",
+    104: "CALIB_ERR_ILLUMINANT",
+    106: "CALIB_ERR_CALIBRATION_FLAGS",
+    109: "CALIB_ERR_OUTPUT",
+    119: "CALIB_ERR_DARK_SUBTRACTION",
+    120: "CALIB_ERR_DIFFERENCE_BAND",
+    123: "CALIB_ERR_REFERENCE_COMPENSATION",
+    124: "CALIB_ERR_RATIO",
+    126: "CALIB_ERR_FLUORESCENCE",
+    201: "CALCOLOR_ERR_CALCULATION",
+    204: "CALCOLOR_ERR_ARGUMENT",
+    207: "CALCOLOR_ERR_DENSITY",
+    208: "CALCOLOR_ERR_CONVERSION",
+    209: "CALCOLOR_ERR_INDEX",
+    212: "CALCOLOR_ERR_UNSUPPORTED",
+}
+
+
+def code_name(code):
+    """Return the header's name of a result code, or ``"UNKNOWN"``."""
+    return CODE_NAMES.get(int(code), "UNKNOWN")
+
+
+def error_class(code):
+    """Return the exception class for a non-zero result code.
+
+    A code the header does not list still gets a class of the right side
+    (1xx: ``CalibError``, 2xx: ``ColorError``), else ``SpektrelError``.
+    """
+    code = int(code)
+    if code in _ERROR_CLASSES:
+        return _ERROR_CLASSES[code]
+    if 100 <= code < 200:
+        return CalibError
+    if 200 <= code < 300:
+        return ColorError
+    return SpektrelError
+
+
+def raise_for_code(code, function, position=None, result=None):
+    """Raise the exception for ``code`` unless it is ``RESULT_OK``."""
+    if code != RESULT_OK:
+        raise error_class(code)(code, function, position, result)
