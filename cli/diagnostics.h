@@ -1,0 +1,43 @@
+// Warnings, per-sample errors and progress, all on stderr so that stdout
+// carries only the results.
+#ifndef SPEKTREL_CLI_DIAGNOSTICS_H
+#define SPEKTREL_CLI_DIAGNOSTICS_H
+
+#include <cstddef>
+#include <string>
+
+namespace spektrel::cli {
+
+class Diagnostics {
+public:
+    // Suppresses progress lines (warnings and errors are always shown).
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+    bool Quiet() const { return quiet_; }
+
+    // Prints a warning that does not change the exit status.
+    void Warn(const std::string& message);
+    // Prints a note for the reader of the results; no effect on the exit status.
+    void Note(const std::string& message);
+    // Records a failure of one sample; the run goes on, but ends with status 1.
+    void SampleError(const std::string& message);
+
+    bool HadSampleErrors() const { return sampleErrors_ > 0; }
+    std::size_t SampleErrorCount() const { return sampleErrors_; }
+    // Prints how many sample errors were not shown one by one.
+    void FinishSampleErrors();
+
+    // Reports that `done` of `total` items of `what` are through; silent for small totals.
+    void Progress(const std::string& what, std::size_t done, std::size_t total);
+
+private:
+    bool quiet_ = false;
+    std::size_t sampleErrors_ = 0;
+    std::size_t lastProgressStep_ = 0;
+};
+
+// The process-wide reporter: one command runs per process.
+Diagnostics& diagnostics();
+
+}  // namespace spektrel::cli
+
+#endif

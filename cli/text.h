@@ -1,0 +1,33 @@
+// Small text helpers shared by the readers and writers.
+#ifndef SPEKTREL_CLI_TEXT_H
+#define SPEKTREL_CLI_TEXT_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spektrel::cli {
+
+// The text without leading and trailing blanks (spaces, tabs, CR, LF).
+std::string Trim(std::string_view text);
+// The text in upper case (ASCII only; field names are ASCII).
+std::string ToUpper(std::string_view text);
+// Whether two texts are equal ignoring ASCII case.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Parses a whole text as a finite number; nothing for anything else ("nan", "1e999", "12abc").
+std::optional<double> ParseFiniteNumber(std::string_view text);
+// Splits at every occurrence of the separator.
+std::vector<std::string> Split(std::string_view text, char separator);
+// Joins the parts with the separator.
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+// A number written with the fewest digits that read back as the same float.
+std::string ShortestFloat(float value);
+// A number written with a fixed count of decimals.
+std::string FixedDecimals(double value, int decimals);
+// A text quoted for a message, with control characters made visible and long texts cut.
+std::string Quoted(std::string_view text);
+
+}  // namespace spektrel::cli
+
+#endif

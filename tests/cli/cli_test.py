@@ -1,0 +1,850 @@
+#!/usr/bin/env python3
+"""Tests of the spektrel command-line tool.
+
+The tool is run as a user runs it, on the fixture files beside this script.
+Its numbers are checked against values known independently of it: the
+library's own exports called through ctypes on the very same spectra, and
+facts of colorimetry (a perfect white has L* = 100, brightness 100 and
+density 0; published CIEDE2000 test pairs). Every class of bad input is
+checked for its exit status and for a message that names the file, the
+sample or line and the fault.
+
+Run: cli_test.py --tool PATH/spektrel --library PATH/libspektrel.so [TestClass ...]
+"""
+
+import argparse
+import csv
+import ctypes
+import io
+import json
+import math
+import os
+import re
+import shlex
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+BAD = os.path.join(FIXTURES, "bad")
+EXAMPLES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "examples")
+TOOL = None
+LIBRARY = None
+
+BANDS = [380 + 10 * i for i in range(36)]
+ILLUMINANT_IDS = {"A": 0, "C": 1, "D50": 2, "D65": 3, "F11": 12, "A-UV": 160}
+NO_VALUE = 3.4028234663852886e38
+
+
+def fixture(*parts):
+    return os.path.join(FIXTURES, *parts)
+
+
+def f32(value):
+    """The single-precision value nearest to a number, as the tool stores it."""
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def run(*args, cwd=None):
+    """Runs the tool; returns the completed process with text output."""
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, cwd=cwd, timeout=120)
+
+
+def csv_rows(text):
+    return list(csv.DictReader(io.StringIO(text)))
+
+
+def read_cgats_spectra(path, divisor=100.0):
+    """The spectra of a simple fixture CGATS file: (id, name, 36 floats 380..730 nm)."""
+    with open(path, encoding="utf-8") as handle:
+        lines = handle.read().splitlines()
+    fields = shlex.split(lines[lines.index("BEGIN_DATA_FORMAT") + 1])
+    start = lines.index("BEGIN_DATA") + 1
+    end = lines.index("END_DATA")
+    spectra = []
+    for line in lines[start:end]:
+        values = dict(zip(fields, shlex.split(line)))
+        spectrum = [f32(float(values["SPECTRAL_NM%d" % nm]) / divisor) for nm in BANDS]
+        spectra.append((values["SAMPLE_ID"], values.get("SAMPLE_NAME", ""), spectrum))
+    return spectra
+
+
+def cgats_tokens(text):
+    """The fields and rows of a CGATS text the tool wrote (quotes honoured)."""
+    lines = text.splitlines()
+    fields = lines[lines.index("BEGIN_DATA_FORMAT") + 1].split()
+    start = lines.index("BEGIN_DATA") + 1
+    end = lines.index("END_DATA")
+    rows = [dict(zip(fields, shlex.split(line, posix=True))) for line in lines[start:end]]
+    keywords = {}
+    for line in lines[1:lines.index("BEGIN_DATA_FORMAT")]:
+        key, _, value = line.partition("\t")
+        keywords[key] = value.strip().strip('"')
+    return fields, rows, keywords
+
+
+def write_cgats(path, spectra, percent=True):
+    """Writes spectra given as factors into a CGATS file of percent (or factor) values."""
+    scale = 100.0 if percent else 1.0
+    lines = ["CGATS.17", "NUMBER_OF_FIELDS\t%d" % (len(BANDS) + 2), "BEGIN_DATA_FORMAT",
+             "SAMPLE_ID\tSAMPLE_NAME\t" + "\t".join("SPECTRAL_NM%d" % nm for nm in BANDS),
+             "END_DATA_FORMAT", "NUMBER_OF_SETS\t%d" % len(spectra), "BEGIN_DATA"]
+    for sample_id, name, values in spectra:
+        lines.append("%s\t\"%s\"\t%s" % (sample_id, name, "\t".join("%.4f" % (v * scale) for v in values)))
+    lines.append("END_DATA")
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write("\n".join(lines) + "\n")
+
+
+class ColorRequest(ctypes.Structure):
+    _fields_ = [("colorSpace", ctypes.c_int32), ("observer", ctypes.c_int32), ("illuminant", ctypes.c_int32),
+                ("value1", ctypes.c_float), ("value2", ctypes.c_float), ("value3", ctypes.c_float)]
+
+
+class IndexRequest(ctypes.Structure):
+    _fields_ = [("first", ctypes.c_int32), ("illuminant", ctypes.c_int32),
+                ("whiteness", ctypes.c_float), ("tint", ctypes.c_float)]
+
+
+class LabColor(ctypes.Structure):
+    _fields_ = [("L", ctypes.c_float), ("a", ctypes.c_float), ("b", ctypes.c_float)]
+
+
+class DeltaEFactors(ctypes.Structure):
+    _fields_ = [("kL", ctypes.c_float), ("kC", ctypes.c_float), ("kH", ctypes.c_float)]
+
+
+class DeltaEResult(ctypes.Structure):
+    _fields_ = [("dE", ctypes.c_float), ("dL", ctypes.c_float), ("da", ctypes.c_float), ("db", ctypes.c_float)]
+
+
+class DensityResult(ctypes.Structure):
+    _fields_ = [("red", ctypes.c_float), ("green", ctypes.c_float), ("blue", ctypes.c_float),
+                ("visual", ctypes.c_float)]
+
+
+class IlluminantSpd(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_int32), ("power", ctypes.c_float * 97)]
+
+
+class Library:
+    """The library's exports, called directly: the reference the tool is checked against."""
+
+    def __init__(self, path):
+        self.lib = ctypes.CDLL(path)
+        self.lib._SpectrumToColor.argtypes = [ctypes.POINTER(ctypes.c_float), ctypes.POINTER(ColorRequest)]
+        self.lib._SpectrumToIndex.argtypes = [ctypes.POINTER(ctypes.c_float), ctypes.POINTER(IndexRequest),
+                                              ctypes.c_int32]
+        self.lib._SpectrumToDensity.argtypes = [ctypes.POINTER(ctypes.c_float), ctypes.POINTER(DensityResult),
+                                                ctypes.c_int32]
+        self.lib._CalcDeltaE.argtypes = [ctypes.POINTER(DeltaEResult), ctypes.POINTER(LabColor),
+                                         ctypes.POINTER(LabColor), ctypes.c_int32, ctypes.POINTER(DeltaEFactors)]
+        self.lib._RegUserIlluminant.argtypes = [ctypes.POINTER(IlluminantSpd)]
+        self.lib._CalcPreRadFactor.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
+                                               ctypes.POINTER(ctypes.c_float * 152)]
+        self.lib._CalcVirRadianceFactor.argtypes = [ctypes.POINTER(ctypes.c_float * 152),
+                                                    ctypes.POINTER(ctypes.c_float), ctypes.c_int32]
+        self.lib._LoadIlluminantTable()
+
+    @staticmethod
+    def _spectrum(values):
+        return (ctypes.c_float * 36)(*values)
+
+    def color(self, values, space, observer, illuminant):
+        request = ColorRequest(space, observer, illuminant, 0.0, 0.0, 0.0)
+        code = self.lib._SpectrumToColor(self._spectrum(values), ctypes.byref(request))
+        return code, (request.value1, request.value2, request.value3)
+
+    def brightness(self, values):
+        request = IndexRequest(0, 0, 0.0, 0.0)
+        code = self.lib._SpectrumToIndex(self._spectrum(values), ctypes.byref(request), 0)
+        return code, struct.unpack("f", struct.pack("i", request.first))[0]
+
+    def whiteness(self, values, observer, illuminant):
+        request = IndexRequest(observer, illuminant, 0.0, 0.0)
+        code = self.lib._SpectrumToIndex(self._spectrum(values), ctypes.byref(request), 1)
+        return code, (request.whiteness, request.tint)
+
+    def density(self, values, status):
+        result = DensityResult()
+        code = self.lib._SpectrumToDensity(self._spectrum(values), ctypes.byref(result), status)
+        return code, (result.red, result.green, result.blue, result.visual)
+
+    def delta_e(self, sample, reference, formula, factors):
+        result = DeltaEResult()
+        factor_record = DeltaEFactors(*factors) if factors else None
+        code = self.lib._CalcDeltaE(ctypes.byref(result), ctypes.byref(LabColor(*sample)),
+                                    ctypes.byref(LabColor(*reference)), formula,
+                                    ctypes.byref(factor_record) if factor_record else None)
+        return code, (result.dE, result.dL, result.da, result.db)
+
+    def register_user_illuminant(self, power):
+        record = IlluminantSpd(14, (ctypes.c_float * 97)(*power))
+        return self.lib._RegUserIlluminant(ctypes.byref(record))
+
+    def measure(self, raw, instrument, calibration, illuminant):
+        """Pre-radiance factors and the radiance factor; returns codes, spectrum and the updated calibration."""
+        calibration_buffer = ctypes.create_string_buffer(calibration, len(calibration))
+        pre = (ctypes.c_float * 152)()
+        code = self.lib._CalcPreRadFactor(raw, instrument, calibration_buffer, ctypes.byref(pre))
+        spectrum = (ctypes.c_float * 36)()
+        vir_code = self.lib._CalcVirRadianceFactor(ctypes.byref(pre), spectrum, illuminant) if code == 0 else None
+        return code, vir_code, list(spectrum), calibration_buffer.raw
+
+
+class ToolTestCase(unittest.TestCase):
+    library = None
+
+    @classmethod
+    def setUpClass(cls):
+        if ToolTestCase.library is None:
+            ToolTestCase.library = Library(LIBRARY)
+        cls.temporary = tempfile.mkdtemp(prefix="spektrel-cli-test-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.temporary, ignore_errors=True)
+
+    def ok(self, *args):
+        """Runs the tool and expects success."""
+        result = run(*args)
+        self.assertEqual(result.returncode, 0, "spektrel %s\nstderr: %s" % (" ".join(args), result.stderr))
+        return result
+
+    def fails(self, expected_status, *args, mentions=()):
+        """Runs the tool and expects a failure with a message naming the given things."""
+        result = run(*args)
+        self.assertEqual(result.returncode, expected_status,
+                         "spektrel %s\nstdout: %s\nstderr: %s" % (" ".join(args), result.stdout, result.stderr))
+        for text in mentions:
+            self.assertIn(text, result.stderr, "spektrel %s" % " ".join(args))
+        return result
+
+
+class ColorTests(ToolTestCase):
+    def test_perfect_white_has_lightness_100(self):
+        for observer in ("2", "10"):
+            rows = csv_rows(self.ok("color", fixture("samples_percent.cgats"), "--observer", observer,
+                                    "--format", "csv").stdout)
+            white = rows[0]
+            self.assertEqual(white["SAMPLE_ID"], "W1")
+            self.assertAlmostEqual(float(white["LAB_L"]), 100.0, delta=0.005)
+            self.assertAlmostEqual(float(white["LAB_A"]), 0.0, delta=0.05)
+            self.assertAlmostEqual(float(white["LAB_B"]), 0.0, delta=0.05)
+
+    def test_values_are_the_library_exports_on_the_same_spectra(self):
+        spectra = read_cgats_spectra(fixture("samples_percent.cgats"))
+        spaces = {"lab": (0, "LAB_L", "LAB_A", "LAB_B"), "lch": (1, "LAB_L", "LAB_C", "LAB_H"),
+                  "xyz": (2, "XYZ_X", "XYZ_Y", "XYZ_Z"), "yxy": (3, "XYY_X", "XYY_Y", "XYY_CAPY"),
+                  "hunter": (4, "HUNTER_L", "HUNTER_A", "HUNTER_B")}
+        for illuminant in ("D65", "A", "F11", "A-UV"):
+            for observer, index in (("2", 0), ("10", 1)):
+                for space, (selector, *keys) in spaces.items():
+                    rows = csv_rows(self.ok("color", fixture("samples_percent.cgats"), "--illuminant", illuminant,
+                                            "--observer", observer, "--space", space, "--format", "csv").stdout)
+                    for row, (sample_id, _, values) in zip(rows, spectra):
+                        code, expected = self.library.color(values, selector, index, ILLUMINANT_IDS[illuminant])
+                        self.assertEqual(code, 0)
+                        got = tuple(f32(float(row[key])) for key in keys)
+                        self.assertEqual(got, tuple(f32(v) for v in expected),
+                                         "%s %s/%s %s" % (sample_id, illuminant, observer, space))
+
+    def test_percent_and_factor_files_agree(self):
+        percent = csv_rows(self.ok("color", fixture("samples_percent.cgats"), "--format", "csv").stdout)
+        factor = csv_rows(self.ok("color", fixture("samples_factor.csv"), "--scale", "factor",
+                                  "--format", "csv").stdout)
+        self.assertEqual([r["SAMPLE_ID"] for r in percent], [r["SAMPLE_ID"] for r in factor])
+        self.assertEqual([r["SAMPLE_NAME"] for r in percent], [r["SAMPLE_NAME"] for r in factor])
+        for p, f in zip(percent, factor):
+            for key in ("LAB_L", "LAB_A", "LAB_B"):
+                self.assertAlmostEqual(float(p[key]), float(f[key]), delta=1e-3)
+
+    def test_finer_grid_uses_its_10_nm_points(self):
+        ten = self.ok("color", fixture("samples_percent.cgats"), "--format", "csv").stdout
+        five = self.ok("color", fixture("samples_5nm_percent.cgats"), "--format", "csv").stdout
+        self.assertEqual(ten, five)
+
+    def test_one_spectrum_per_column_with_decimal_commas(self):
+        by_column = csv_rows(self.ok("color", fixture("columns_semicolon.csv"), "--format", "csv").stdout)
+        by_row = csv_rows(self.ok("color", fixture("samples_percent.cgats"), "--format", "csv").stdout)
+        self.assertEqual([r["SAMPLE_NAME"] for r in by_column], [r["SAMPLE_NAME"] for r in by_row])
+        for c, r in zip(by_column, by_row):
+            self.assertEqual((c["LAB_L"], c["LAB_A"], c["LAB_B"]), (r["LAB_L"], r["LAB_A"], r["LAB_B"]))
+
+    def test_light_source_colour_and_temperature(self):
+        result = self.ok("color", fixture("light_sources.csv"), "--source", "cct,xyz", "--observer", "2",
+                         "--format", "csv")
+        rows = {row["SAMPLE_ID"]: row for row in csv_rows(result.stdout)}
+        # An equal-energy source: 2 degree XYZ about (72.989, 72.983, 73.008), near 5449 K.
+        self.assertAlmostEqual(float(rows["E"]["XYZ_X"]), 72.989, delta=0.01)
+        self.assertAlmostEqual(float(rows["E"]["XYZ_Y"]), 72.983, delta=0.01)
+        self.assertAlmostEqual(float(rows["E"]["CCT"]), 5449, delta=3)
+        # A black body at 2856 K (illuminant A) comes out at its own temperature.
+        self.assertAlmostEqual(float(rows["T2856"]["CCT"]), 2856, delta=0.01 * 2856)
+        for sample_id, values in (("E", [1.0] * 36),):
+            code, expected = self.library.color(values, 6, 0, 240)
+            self.assertEqual(code, 0)
+            self.assertEqual(f32(float(rows[sample_id]["CCT"])), f32(expected[1]))
+        # A green LED is far from the Planckian locus: no temperature, said so, not an error.
+        self.assertEqual(rows["GREEN"]["CCT"], "")
+        self.assertIn("GREEN", result.stderr)
+        self.assertIn("no correlated colour temperature", result.stderr)
+
+    def test_user_illuminant_is_registered_with_the_library(self):
+        with open(fixture("user_illuminant_d65.csv"), encoding="utf-8") as handle:
+            power = [f32(float(row["D65"])) for row in csv.DictReader(handle)]
+        self.assertEqual(len(power), 97)
+        self.assertEqual(self.library.register_user_illuminant(power), 0)
+        rows = csv_rows(self.ok("color", fixture("samples_percent.cgats"), "--illuminant", "USER",
+                                "--user-illuminant", fixture("user_illuminant_d65.csv"), "--format", "csv").stdout)
+        for row, (sample_id, _, values) in zip(rows, read_cgats_spectra(fixture("samples_percent.cgats"))):
+            code, expected = self.library.color(values, 0, 1, 14)
+            self.assertEqual(code, 0)
+            self.assertEqual(tuple(f32(float(row[k])) for k in ("LAB_L", "LAB_A", "LAB_B")),
+                             tuple(f32(v) for v in expected), sample_id)
+
+    def test_warns_when_values_look_like_the_other_scale(self):
+        result = self.ok("color", fixture("samples_factor.csv"))
+        self.assertIn("samples_factor.csv", result.stderr)
+        self.assertIn("--scale factor", result.stderr)
+        result = self.ok("color", fixture("samples_percent.cgats"), "--scale", "factor")
+        self.assertIn("--scale percent", result.stderr)
+        self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats")).stderr)
+
+    def test_example_file_keeps_its_sample_ids(self):
+        rows = csv_rows(self.ok("color", os.path.join(EXAMPLES, "spectra.cgats"), "--format", "csv").stdout)
+        self.assertEqual([row["SAMPLE_ID"] for row in rows], ["A%d" % i for i in range(1, 9)])
+        self.assertTrue(all(row["SAMPLE_NAME"] for row in rows))
+
+    def test_several_files_name_their_file(self):
+        rows = csv_rows(self.ok("color", fixture("samples_percent.cgats"), fixture("samples_factor.csv"),
+                                "--format", "csv", "-q").stdout)
+        self.assertEqual(len(rows), 10)
+        self.assertTrue(rows[0]["FILE"].endswith("samples_percent.cgats"))
+        self.assertTrue(rows[-1]["FILE"].endswith("samples_factor.csv"))
+
+    def test_many_spectra_with_progress(self):
+        count = 12000
+        spectra = [("S%d" % i, "patch %d" % i, [0.2 + 0.6 * ((i * 7 + b) % 36) / 36.0 for b in range(36)])
+                   for i in range(count)]
+        path = os.path.join(self.temporary, "many.cgats")
+        write_cgats(path, spectra)
+        result = self.ok("color", path, "--format", "csv")
+        rows = csv_rows(result.stdout)
+        self.assertEqual(len(rows), count)
+        self.assertEqual(rows[-1]["SAMPLE_ID"], "S%d" % (count - 1))
+        self.assertIn("of %d spectra" % count, result.stderr)
+        for index in (0, 4321, count - 1):
+            values = [f32(float("%.4f" % (v * 100)) / 100) for v in spectra[index][2]]
+            code, expected = self.library.color(values, 0, 1, 3)
+            self.assertEqual(code, 0)
+            self.assertEqual(f32(float(rows[index]["LAB_L"])), f32(expected[0]))
+        self.assertEqual(self.ok("color", path, "--format", "csv", "--quiet").stderr, "")
+
+
+class OutputFormatTests(ToolTestCase):
+    def test_json_keeps_ids_and_marks_failures_null(self):
+        result = run("color", fixture("zero_spectrum.csv"), "--space", "yxy", "--format", "json")
+        self.assertEqual(result.returncode, 1)
+        document = json.loads(result.stdout)
+        self.assertEqual(document["keywords"]["ILLUMINANT"], "D65")
+        samples = document["samples"]
+        self.assertEqual([s["SAMPLE_ID"] for s in samples], ["Z", "W"])
+        self.assertIsNone(samples[0]["XYY_X"])
+        self.assertAlmostEqual(samples[1]["XYY_CAPY"], 100.0, delta=0.01)
+
+    def test_cgats_uses_standard_field_names_and_keeps_names(self):
+        text = self.ok("color", fixture("special_names.cgats"), "--space", "lab,xyz", "--format", "cgats").stdout
+        self.assertTrue(text.startswith("CGATS.17"))
+        fields, rows, keywords = cgats_tokens(text)
+        self.assertEqual(fields, ["SAMPLE_ID", "SAMPLE_NAME", "LAB_L", "LAB_A", "LAB_B", "XYZ_X", "XYZ_Y", "XYZ_Z"])
+        self.assertEqual(keywords["ILLUMINANT"], "D65")
+        self.assertEqual([r["SAMPLE_ID"] for r in rows], ["S&1", "S#2", "S3"])
+        # CGATS has no escape for quotes: they become apostrophes.
+        self.assertEqual(rows[0]["SAMPLE_NAME"], "<b>bold</b> & 'quoted'")
+        self.assertEqual(rows[1]["SAMPLE_NAME"], "hash#name")
+        self.assertEqual(rows[2]["SAMPLE_NAME"], "it's, comma")
+
+    def test_cgats_of_more_rows_than_one_littlecms_table_holds(self):
+        count = 33000
+        path = os.path.join(self.temporary, "rows.csv")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write("SAMPLE_ID," + ",".join(str(nm) for nm in BANDS) + "\n")
+            for i in range(count):
+                handle.write("%d," % i + ",".join(["%d" % (20 + i % 60)] * 36) + "\n")
+        text = self.ok("color", path, "--format", "cgats", "-q").stdout
+        _, rows, keywords = cgats_tokens(text)
+        self.assertEqual(keywords["NUMBER_OF_SETS"], str(count))
+        self.assertEqual(len(rows), count)
+        self.assertEqual(rows[-1]["SAMPLE_ID"], str(count - 1))
+
+    def test_csv_quotes_names_with_separators(self):
+        text = self.ok("color", fixture("special_names.cgats"), "--format", "csv").stdout
+        rows = csv_rows(text)
+        self.assertEqual(rows[2]["SAMPLE_NAME"], "it's, comma")
+        self.assertEqual(rows[0]["SAMPLE_NAME"], "<b>bold</b> & 'quoted'")
+
+    def test_table_for_people_aligns_columns(self):
+        text = self.ok("color", fixture("samples_percent.cgats")).stdout
+        lines = text.splitlines()
+        heading = next(line for line in lines if "L*" in line)
+        self.assertIn("a*", heading)
+        rule = lines[lines.index(heading) + 1]
+        self.assertEqual(set(rule), {"-"})
+        for line in lines[lines.index(heading) + 2:]:
+            if line:
+                self.assertEqual(len(line), len(rule))
+
+    def test_output_file(self):
+        path = os.path.join(self.temporary, "out.json")
+        self.assertEqual(self.ok("color", fixture("samples_percent.cgats"), "--format", "json", "-o", path).stdout, "")
+        with open(path, encoding="utf-8") as handle:
+            self.assertEqual(len(json.load(handle)["samples"]), 5)
+
+
+class DeltaETests(ToolTestCase):
+    def test_published_ciede2000_pairs(self):
+        for reference, sample, expected in (("50,0,-82.7485", "50,2.6772,-79.7751", 2.0425),
+                                            ("50,-2.49,0.0009", "50,2.49,-0.001", 7.1792)):
+            rows = csv_rows(self.ok("delta-e", "--reference", reference, sample, "--format", "csv").stdout)
+            self.assertAlmostEqual(float(rows[0]["LAB_DE_2000"]), expected, delta=0.0001)
+
+    def test_euclidean_difference_and_components(self):
+        rows = csv_rows(self.ok("delta-e", "--reference", "50,10,-10", "53,6,-22", "--format", "csv").stdout)
+        row = rows[0]
+        self.assertAlmostEqual(float(row["LAB_DE"]), math.sqrt(9 + 16 + 144), delta=1e-4)
+        self.assertEqual((float(row["LAB_DL"]), float(row["LAB_DA"]), float(row["LAB_DB"])), (3.0, -4.0, -12.0))
+
+    def test_every_formula_against_the_library(self):
+        spectra = read_cgats_spectra(fixture("samples_percent.cgats"))
+        labs = [tuple(self.library.color(values, 0, 1, 3)[1]) for _, _, values in spectra]
+        rows = csv_rows(self.ok("delta-e", "--reference", fixture("samples_percent.cgats"),
+                                fixture("samples_percent.cgats"), "--cmc", "1:1", "--cie94", "2:1:1",
+                                "--ciede2000", "1:2:1", "--format", "csv").stdout)
+        self.assertEqual(len(rows), 5)
+        for row, lab in zip(rows, labs):
+            for key, formula, factors in (("LAB_DE", 0, None), ("LAB_DE_CMC", 1, (1, 1, 1)),
+                                          ("LAB_DE_94", 2, (2, 1, 1)), ("LAB_DE_2000", 3, (1, 2, 1))):
+                code, expected = self.library.delta_e(lab, labs[0], formula, factors)
+                self.assertEqual(code, 0)
+                self.assertEqual(f32(float(row[key])), f32(expected[0]), "%s %s" % (row["SAMPLE_ID"], key))
+
+    def test_reference_file_with_several_spectra_uses_the_first(self):
+        result = self.ok("delta-e", "--reference", fixture("samples_percent.cgats"), "100,0,0", "--format", "csv")
+        self.assertIn("the first one is the reference", result.stderr)
+        self.assertAlmostEqual(float(csv_rows(result.stdout)[0]["LAB_DE"]), 0.0, delta=0.01)
+
+    def test_factors_must_be_positive_numbers(self):
+        for option, value in (("--cmc", "2"), ("--cmc", "0:1"), ("--cie94", "1:x:1"), ("--ciede2000", "1:1")):
+            self.fails(2, "delta-e", "--reference", "50,0,0", "51,0,0", option, value, mentions=(option,))
+
+
+class IndexTests(ToolTestCase):
+    def test_perfect_white(self):
+        path = os.path.join(self.temporary, "white.cgats")
+        write_cgats(path, [("W", "perfect white", [1.0] * 36)])
+        for illuminant in ("C", "D50", "D65"):
+            for observer in ("2", "10"):
+                rows = csv_rows(self.ok("index", path, "--illuminant", illuminant,
+                                        "--observer", observer, "--format", "csv").stdout)
+                with self.subTest(illuminant=illuminant, observer=observer):
+                    self.assertAlmostEqual(float(rows[0]["ISO_BRIGHTNESS"]), 100.0, delta=1e-3)
+                    self.assertAlmostEqual(float(rows[0]["CIE_WHITENESS"]), 100.0, delta=0.1)
+                    self.assertAlmostEqual(float(rows[0]["CIE_TINT"]), 0.0, delta=0.1)
+
+    def test_values_match_the_library_and_non_white_samples_are_reported(self):
+        result = run("index", fixture("samples_percent.cgats"), "--format", "csv")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("'R1'", result.stderr)
+        self.assertIn("209", result.stderr)
+        rows = csv_rows(result.stdout)
+        for row, (sample_id, _, values) in zip(rows, read_cgats_spectra(fixture("samples_percent.cgats"))):
+            code, brightness = self.library.brightness(values)
+            self.assertEqual(code, 0)
+            self.assertEqual(f32(float(row["ISO_BRIGHTNESS"])), f32(brightness), sample_id)
+            code, (whiteness, tint) = self.library.whiteness(values, 1, 3)
+            if code == 0:
+                self.assertEqual(f32(float(row["CIE_WHITENESS"])), f32(whiteness), sample_id)
+                self.assertEqual(f32(float(row["CIE_TINT"])), f32(tint), sample_id)
+            else:
+                self.assertEqual(row["CIE_WHITENESS"], "", sample_id)
+                self.assertIn("'%s'" % sample_id, result.stderr)
+
+    def test_whiteness_needs_c_d50_or_d65(self):
+        self.fails(2, "index", fixture("samples_percent.cgats"), "--illuminant", "A", mentions=("C, D50 and D65",))
+
+
+class DensityTests(ToolTestCase):
+    def test_white_and_ten_percent_grey(self):
+        path = os.path.join(self.temporary, "greys.cgats")
+        write_cgats(path, [("W", "white", [1.0] * 36), ("G", "grey", [0.1] * 36)])
+        for status in range(5):
+            rows = csv_rows(self.ok("density", path, "--status", str(status), "--format", "csv").stdout)
+            for key in ("D_RED", "D_GREEN", "D_BLUE", "D_VIS"):
+                self.assertAlmostEqual(float(rows[0][key]), 0.0, delta=1e-4)
+                self.assertAlmostEqual(float(rows[1][key]), 1.0, delta=1e-4)
+
+    def test_values_match_the_library(self):
+        spectra = read_cgats_spectra(fixture("samples_percent.cgats"))
+        for status in range(5):
+            rows = csv_rows(self.ok("density", fixture("samples_percent.cgats"), "--status", str(status),
+                                    "--format", "csv").stdout)
+            for row, (sample_id, _, values) in zip(rows, spectra):
+                code, expected = self.library.density(values, status)
+                self.assertEqual(code, 0)
+                got = tuple(f32(float(row[k])) for k in ("D_RED", "D_GREEN", "D_BLUE", "D_VIS"))
+                self.assertEqual(got, tuple(f32(v) for v in expected), "%s status %d" % (sample_id, status))
+
+    def test_a_sample_without_reflectance_is_reported(self):
+        result = self.fails(1, "density", fixture("zero_spectrum.csv"), "--format", "csv",
+                            mentions=("zero_spectrum.csv", "'Z'", "207"))
+        rows = csv_rows(result.stdout)
+        self.assertEqual(rows[0]["D_RED"], "")
+        self.assertAlmostEqual(float(rows[1]["D_VIS"]), 0.0, delta=1e-4)
+
+    def test_status_out_of_range(self):
+        self.fails(2, "density", fixture("samples_percent.cgats"), "--status", "5", mentions=("--status",))
+
+
+def white_tile(nm):
+    return 0.83 + 0.05 / (1.0 + math.exp(-(nm - 420.0) / 15.0))
+
+
+def black_ink(nm):
+    return 0.025 + 0.003 * (nm - 380.0) / 350.0
+
+
+class MeasureTests(ToolTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.records = os.path.join(cls.temporary, "records")
+        result = run("demo", "--write-records", cls.records)
+        assert result.returncode == 0, result.stderr
+
+    def copy_records(self, name):
+        directory = os.path.join(self.temporary, name)
+        shutil.copytree(self.records, directory)
+        return directory
+
+    def record(self, directory, name):
+        with open(os.path.join(directory, name), "rb") as handle:
+            return handle.read()
+
+    def measure(self, directory, *extra, raw="raw-01-white-tile.rec"):
+        raws = raw if isinstance(raw, list) else [raw]
+        return ["measure", "--instrument", os.path.join(directory, "instrument.rec"),
+                "--calibration", os.path.join(directory, "calibration.rec"),
+                "--raw", *[os.path.join(directory, r) for r in raws], *extra]
+
+    def test_record_files(self):
+        names = sorted(os.listdir(self.records))
+        self.assertEqual(names[:2], ["calibration.rec", "instrument.rec"])
+        self.assertEqual(names[2:], ["raw-01-white-tile.rec", "raw-02-brightened-paper.rec", "raw-03-red-ink.rec",
+                                     "raw-04-green-ink.rec", "raw-05-cyan-ink.rec", "raw-06-black-ink.rec"])
+        sizes = {"instrument.rec": 42264, "calibration.rec": 9360}
+        for name in names:
+            self.assertEqual(os.path.getsize(os.path.join(self.records, name)), sizes.get(name, 1584), name)
+        calibration = self.record(self.records, "calibration.rec")
+        self.assertEqual(struct.unpack_from("i4i", calibration, 0), (0x5, 4, 14, 100, 127))
+
+    def test_recovers_the_known_reflectances(self):
+        rows = csv_rows(self.ok(*self.measure(self.records, "--spectrum", "--format", "csv",
+                                              raw=["raw-01-white-tile.rec", "raw-06-black-ink.rec"])).stdout)
+        self.assertEqual([(r["SAMPLE_ID"], r["SAMPLE_NAME"]) for r in rows], [("01", "white-tile"),
+                                                                              ("06", "black-ink")])
+        for row, known in zip(rows, (white_tile, black_ink)):
+            for nm in BANDS:
+                self.assertAlmostEqual(float(row["SPECTRAL_NM%d" % nm]), known(nm), delta=5e-4)
+
+    def test_matches_the_library_chain(self):
+        instrument = self.record(self.records, "instrument.rec")
+        calibration = self.record(self.records, "calibration.rec")
+        for illuminant in ("D65", "A", "A-UV"):
+            raw = self.record(self.records, "raw-02-brightened-paper.rec")
+            code, vir_code, spectrum, _ = self.library.measure(raw, instrument, calibration,
+                                                               ILLUMINANT_IDS[illuminant])
+            self.assertEqual((code, vir_code), (0, 0))
+            row = csv_rows(self.ok(*self.measure(self.records, "--illuminant", illuminant, "--spectrum",
+                                                 "--format", "csv", raw="raw-02-brightened-paper.rec")).stdout)[0]
+            self.assertEqual([f32(float(row["SPECTRAL_NM%d" % nm])) for nm in BANDS], [f32(v) for v in spectrum])
+            code, lab = self.library.color(spectrum, 0, 1, ILLUMINANT_IDS[illuminant])
+            self.assertEqual(f32(float(row["LAB_B"])), f32(lab[2]))
+
+    def test_calibration_is_written_back_only_when_asked(self):
+        directory = self.copy_records("update")
+        path = os.path.join(directory, "calibration.rec")
+        before = self.record(directory, "calibration.rec")
+        self.ok(*self.measure(directory))
+        self.assertEqual(self.record(directory, "calibration.rec"), before)
+
+        os.chmod(path, 0o640)
+        raw = self.record(directory, "raw-03-red-ink.rec")
+        _, _, _, expected = self.library.measure(raw, self.record(directory, "instrument.rec"), before, 3)
+        result = self.ok(*self.measure(directory, "--update-calibration", raw="raw-03-red-ink.rec"))
+        self.assertIn("updated", result.stderr)
+        after = self.record(directory, "calibration.rec")
+        self.assertNotEqual(after, before)
+        self.assertEqual(after, expected)
+        # The measured conditions of signal 1 (raw bytes 1040..1051) with zero reserved words.
+        self.assertEqual(after[5224:5236], raw[1040:1052])
+        self.assertEqual(after[5236:5244], bytes(8))
+        self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o640)
+        self.assertEqual(sorted(os.listdir(directory)), sorted(os.listdir(self.records)))
+
+    def test_failed_measurement_leaves_the_calibration_alone(self):
+        directory = self.copy_records("flags")
+        path = os.path.join(directory, "calibration.rec")
+        calibration = bytearray(self.record(directory, "calibration.rec"))
+        struct.pack_into("i", calibration, 0, 0x1)
+        with open(path, "wb") as handle:
+            handle.write(calibration)
+        result = self.fails(1, *self.measure(directory, "--update-calibration"),
+                            mentions=("raw-01-white-tile.rec", "106", "CALIB_ERR_CALIBRATION_FLAGS", "0x1",
+                                      "not updated"))
+        self.assertEqual(self.record(directory, "calibration.rec"), bytes(calibration))
+        self.assertIn("white-tile", result.stdout)
+
+    def test_library_refusals_are_reported(self):
+        directory = self.copy_records("bands")
+        path = os.path.join(directory, "calibration.rec")
+        calibration = bytearray(self.record(directory, "calibration.rec"))
+        struct.pack_into("4i", calibration, 4, 10, 20, 20, 30)
+        with open(path, "wb") as handle:
+            handle.write(calibration)
+        self.fails(1, *self.measure(directory), mentions=("120", "CALIB_ERR_DIFFERENCE_BAND"))
+
+    def test_record_sizes_are_checked(self):
+        directory = self.copy_records("sizes")
+        with open(os.path.join(directory, "instrument.rec"), "r+b") as handle:
+            handle.truncate(42000)
+        self.fails(1, *self.measure(directory), mentions=("instrument.rec", "42000 bytes", "42264"))
+        directory = self.copy_records("raw-size")
+        with open(os.path.join(directory, "raw-01-white-tile.rec"), "ab") as handle:
+            handle.write(b"\0")
+        self.fails(1, *self.measure(directory), mentions=("raw-01-white-tile.rec", "1585 bytes", "1584"))
+        self.fails(1, *self.measure(self.records, raw="raw-99-missing.rec"),
+                   mentions=("raw-99-missing.rec", "cannot open"))
+
+    def test_instrument_with_wavelengths_out_of_order(self):
+        directory = self.copy_records("swapped")
+        path = os.path.join(directory, "instrument.rec")
+        instrument = bytearray(self.record(directory, "instrument.rec"))
+        # The record as a machine of the other byte order would have it.
+        for offset in range(224, 224 + 512, 4):
+            instrument[offset:offset + 4] = instrument[offset:offset + 4][::-1]
+        with open(path, "wb") as handle:
+            handle.write(instrument)
+        self.fails(1, *self.measure(directory), mentions=("instrument.rec", "pixel 0", "byte order"))
+
+    def test_unknown_illuminant_is_a_usage_error(self):
+        self.fails(2, *self.measure(self.records, "--illuminant", "D75"), mentions=("D75", "unknown illuminant"))
+
+
+class DemoTests(ToolTestCase):
+    def test_runs_the_whole_chain(self):
+        result = self.ok("demo")
+        for index, name in enumerate(("white-tile", "brightened-paper", "red-ink", "green-ink", "cyan-ink",
+                                      "black-ink"), start=1):
+            self.assertIn("Sample %d: %s" % (index, name), result.stdout)
+        self.assertEqual(result.stderr, "")
+
+    def test_brightened_paper_fluoresces(self):
+        rows = csv_rows(self.ok("demo", "--format", "csv").stdout)
+        self.assertEqual(len(rows), 12)
+        by_key = {(row["SAMPLE_NAME"], row["ILLUMINANT"]): row for row in rows}
+        paper = by_key[("brightened-paper", "D65/10°")]
+        paper_a = by_key[("brightened-paper", "A/10°")]
+        tile = by_key[("white-tile", "D65/10°")]
+        # The brightener makes the paper bluer and whiter than the tile under
+        # D65, whose ultraviolet excites it, and less so under A.
+        self.assertLess(float(paper["LAB_B"]), float(tile["LAB_B"]) - 3)
+        self.assertLess(float(paper["LAB_B"]), float(paper_a["LAB_B"]))
+        self.assertGreater(float(paper["CIE_WHITENESS"]), float(tile["CIE_WHITENESS"]))
+        self.assertGreater(float(paper["ISO_BRIGHTNESS"]), 100.0)
+        self.assertEqual(paper_a["CIE_WHITENESS"], "")
+
+    def test_footnote_shows_the_paper_above_one_in_the_blue(self):
+        text = self.ok("demo").stdout
+        found = re.search(r"brightened-paper at 440 nm: radiance factor ([0-9.]+) under condition 1 .*?, "
+                          r"([0-9.]+) under condition 2", text)
+        self.assertIsNotNone(found, text)
+        self.assertLess(float(found.group(1)), 1.0)
+        self.assertGreater(float(found.group(2)), 1.0)
+
+
+class PlotTests(ToolTestCase):
+    def srgb(self, values):
+        """8-bit sRGB of a spectrum from the library's D65 2 degree XYZ (IEC 61966-2-1)."""
+        code, (x, y, z) = self.library.color(values, 2, 0, 3)
+        self.assertEqual(code, 0)
+        x, y, z = x / 100, y / 100, z / 100
+        linear = (3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z,
+                  0.0557 * x - 0.2040 * y + 1.0570 * z)
+        encoded = []
+        for c in linear:
+            c = min(max(c, 0.0), 1.0)
+            c = 12.92 * c if c <= 0.0031308 else 1.055 * c ** (1 / 2.4) - 0.055
+            encoded.append(round(c * 255))
+        return "#%02x%02x%02x" % tuple(encoded)
+
+    def test_svg_is_well_formed_and_names_are_escaped(self):
+        path = os.path.join(self.temporary, "report.svg")
+        self.ok("plot", fixture("special_names.cgats"), "-o", path, "--title", "Tiles <&> \"test\"")
+        tree = ElementTree.parse(path)
+        texts = [element.text for element in tree.iter("{http://www.w3.org/2000/svg}text")]
+        self.assertIn("Tiles <&> \"test\"", texts)
+        self.assertIn("S&1 <b>bold</b> & 'quoted'", texts)
+        self.assertTrue(any(text and text.startswith("L* ") for text in texts))
+        fills = [rect.get("fill") for rect in tree.iter("{http://www.w3.org/2000/svg}rect")]
+        grey = [f32(0.5)] * 36
+        self.assertIn(self.srgb(grey), fills)
+
+    def test_swatches_and_curves(self):
+        path = os.path.join(self.temporary, "samples.svg")
+        self.ok("plot", fixture("samples_percent.cgats"), "-o", path)
+        tree = ElementTree.parse(path)
+        fills = [rect.get("fill") for rect in tree.iter("{http://www.w3.org/2000/svg}rect")]
+        self.assertIn("#ffffff", fills[1:])
+        for _, _, values in read_cgats_spectra(fixture("samples_percent.cgats")):
+            self.assertIn(self.srgb(values), fills)
+        self.assertEqual(len(list(tree.iter("{http://www.w3.org/2000/svg}polyline"))), 5)
+
+    def test_output_is_required(self):
+        self.fails(2, "plot", fixture("samples_percent.cgats"), mentions=("--output",))
+
+
+# Bad input: (arguments, exit status, texts the message must contain).
+BAD_INPUT_CASES = [
+    (["color", "no-such-file.cgats"], 1, ["no-such-file.cgats", "cannot open"]),
+    (["color", FIXTURES], 1, ["not a regular file"]),
+    (["color", os.path.join(BAD, "empty.csv")], 1, ["empty.csv", "empty"]),
+    (["color", os.path.join(BAD, "not_cgats.cgats")], 1, ["not_cgats.cgats", "not a CGATS file"]),
+    (["color", os.path.join(BAD, "no_fields_keyword.cgats")], 1, ["no_fields_keyword.cgats", "NUMBER_OF_FIELDS"]),
+    (["color", os.path.join(BAD, "missing_value.cgats")], 1, ["missing_value.cgats", "set 1", "no value for 730 nm"]),
+    (["color", os.path.join(BAD, "nan_value.cgats")], 1,
+     ["nan_value.cgats", "line 8:", "'nan'", "410 nm", "not a finite number"]),
+    (["color", os.path.join(BAD, "set_count.cgats")], 1, ["set_count.cgats", "NUMBER_OF_SETS"]),
+    (["color", os.path.join(BAD, "bands_mismatch.cgats")], 1, ["SPECTRAL_BANDS says 35", "36 spectral fields"]),
+    (["color", os.path.join(BAD, "narrow_range.cgats")], 1, ["narrow_range.cgats", "400 to 700 nm", "380 to 730 nm"]),
+    (["color", os.path.join(BAD, "coarse_grid.cgats")], 1, ["coarse_grid.cgats", "20 nm steps", "no value at 390"]),
+    (["color", os.path.join(BAD, "no_spectral.cgats")], 1, ["no spectral fields", "LAB_L"]),
+    (["color", os.path.join(BAD, "include.cgats")], 1, ["include.cgats", "line 2", "include directives"]),
+    (["color", os.path.join(BAD, "text_value.csv")], 1, ["text_value.csv", "line 3", "'abc'", "480 nm"]),
+    (["color", os.path.join(BAD, "infinite_value.csv")], 1, ["line 2", "'1e999'"]),
+    (["color", os.path.join(BAD, "short_row.csv")], 1, ["short_row.csv", "line 3", "31 fields", "37"]),
+    (["color", os.path.join(BAD, "unterminated_quote.csv")], 1, ["line 2", "unterminated quote"]),
+    (["color", os.path.join(BAD, "no_wavelengths.csv")], 1, ["no_wavelengths.csv", "no wavelength columns"]),
+    (["color", os.path.join(BAD, "duplicate_wavelength.csv")], 1, ["two columns for 380 nm"]),
+    (["color", "--space", "yxy", os.path.join(FIXTURES, "zero_spectrum.csv")], 1,
+     ["zero_spectrum.csv", "'Z'", "208", "CALCOLOR_ERR_CONVERSION"]),
+    (["color", "--illuminant", "USER", "--user-illuminant", os.path.join(BAD, "two_illuminants.csv"),
+      os.path.join(FIXTURES, "samples_percent.cgats")], 1, ["two_illuminants.csv", "exactly one"]),
+    (["color", "--illuminant", "USER", "--user-illuminant", os.path.join(BAD, "negative_illuminant.csv"),
+      os.path.join(FIXTURES, "samples_percent.cgats")], 1, ["500 nm is negative"]),
+    (["color", "--illuminant", "USER", "--user-illuminant", os.path.join(BAD, "short_illuminant.csv"),
+      os.path.join(FIXTURES, "samples_percent.cgats")], 1, ["380 to 780 nm", "300 to 780 nm in 5 nm steps"]),
+    (["index", os.path.join(BAD, "nan_value.cgats")], 1, ["nan_value.cgats", "'nan'"]),
+    (["density", os.path.join(BAD, "short_row.csv")], 1, ["short_row.csv", "line 3"]),
+    (["delta-e", "--reference", os.path.join(BAD, "narrow_range.cgats"), "50,0,0"], 1, ["narrow_range.cgats"]),
+    (["plot", os.path.join(BAD, "text_value.csv"), "-o", "-"], 1, ["text_value.csv", "'abc'"]),
+]
+
+
+class BadInputTests(ToolTestCase):
+    def test_every_class_of_bad_input(self):
+        for arguments, status, mentions in BAD_INPUT_CASES:
+            with self.subTest(arguments=" ".join(arguments)):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertTrue(result.stderr.startswith("spektrel: "), result.stderr)
+                for text in mentions:
+                    self.assertIn(text, result.stderr)
+
+    def test_bad_value_deep_in_a_large_file(self):
+        # Large files are read in slices; the message still points at the right set and line.
+        spectra = [("S%d" % i, "patch", [0.5] * 36) for i in range(1, 9001)]
+        path = os.path.join(self.temporary, "large-bad.cgats")
+        write_cgats(path, spectra)
+        with open(path, encoding="utf-8") as handle:
+            lines = handle.read().splitlines()
+        first_data_line = lines.index("BEGIN_DATA") + 1
+        lines[first_data_line + 6999] = lines[first_data_line + 6999].replace("50.0000", "5O.0000", 1)
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write("\n".join(lines) + "\n")
+        self.fails(1, "color", path, mentions=("large-bad.cgats", "line %d:" % (first_data_line + 7000), "'S7000'",
+                                               "set 7000", "'5O.0000'"))
+        del lines[first_data_line + 8000]
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write("\n".join(lines) + "\n")
+        self.fails(1, "color", path, mentions=("NUMBER_OF_SETS says 9000", "8999 complete sets"))
+
+    def test_a_failed_sample_does_not_hide_the_others(self):
+        result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
+        self.assertEqual(result.returncode, 1)
+        rows = csv_rows(result.stdout)
+        self.assertEqual(rows[0]["XYY_X"], "")
+        self.assertAlmostEqual(float(rows[1]["XYY_CAPY"]), 100.0, delta=0.01)
+
+
+# Usage errors: (arguments, texts the message must contain); all exit with status 2.
+USAGE_CASES = [
+    ([], ["subcommand"]),
+    (["colour-me"], ["unknown command", "colour-me"]),
+    (["color"], ["files"]),
+    (["color", fixture("samples_percent.cgats"), "--no-such-option"], ["--no-such-option"]),
+    (["color", fixture("samples_percent.cgats"), "--illuminant", "D75"], ["unknown illuminant", "D75", "D65"]),
+    (["color", fixture("samples_percent.cgats"), "--observer", "5"], ["observer", "2 or 10"]),
+    (["color", fixture("samples_percent.cgats"), "--format", "xml"], ["--format", "xml"]),
+    (["color", fixture("samples_percent.cgats"), "--scale", "permille"], ["--scale", "permille"]),
+    (["color", fixture("samples_percent.cgats"), "--space", "rgb"], ["--space", "rgb"]),
+    (["color", fixture("samples_percent.cgats"), "--illuminant", "USER"], ["--user-illuminant"]),
+    (["color", fixture("samples_percent.cgats"), "--user-illuminant", fixture("user_illuminant_d65.csv")],
+     ["--illuminant USER"]),
+    (["color", fixture("light_sources.csv"), "--source", "cct", "--illuminant", "A"], ["--source", "--illuminant"]),
+    (["color", fixture("light_sources.csv"), "--source", "lab"], ["--source", "lab"]),
+    (["density", fixture("samples_percent.cgats"), "--status", "x"], ["--status"]),
+    (["measure", "--raw", "x.rec"], ["--instrument"]),
+    (["demo", "--observer", "4"], ["observer"]),
+]
+
+
+class UsageTests(ToolTestCase):
+    def test_usage_errors_exit_with_status_2(self):
+        for arguments, mentions in USAGE_CASES:
+            with self.subTest(arguments=" ".join(arguments)):
+                result = run(*arguments)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                for text in mentions:
+                    self.assertIn(text, result.stderr)
+
+    def test_usage_errors_come_before_reading_files(self):
+        self.fails(2, "color", "no-such-file.cgats", "--illuminant", "D75", mentions=("D75",))
+
+    def test_help_and_version(self):
+        for arguments in (["--help"], ["color", "--help"], ["measure", "--help"]):
+            result = self.ok(*arguments)
+            self.assertIn("Exit status", result.stdout)
+        self.assertTrue(self.ok("--version").stdout.startswith("spektrel "))
+
+
+def main():
+    global TOOL, LIBRARY
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--library", required=True)
+    options, rest = parser.parse_known_args()
+    TOOL = os.path.abspath(options.tool)
+    LIBRARY = os.path.abspath(options.library)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
