@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the API reference (Doxygen, from include/spektrel.h and the guides in
+# docs/) into build-docs/html and checks that the manual page of the
+# command-line tool renders. Fails on any Doxygen warning (an undocumented
+# declaration included) and on any warning of the manual page. Installs the
+# Debian packages it needs (doxygen, groff-base) when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+command -v doxygen >/dev/null 2>&1 || missing+=(doxygen)
+command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}" >&2
+  if [ "$(id -u)" -eq 0 ]; then
+    run_as_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    run_as_root=(sudo)
+  else
+    echo "missing packages (${missing[*]}) and no root rights to install them" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${run_as_root[@]}" apt-get update -qq
+  "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The version shown in the reference is the project's own.
+SPEKTREL_VERSION="$(sed -n 's/^project(spektrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+export SPEKTREL_VERSION
+
+rm -rf build-docs/html
+mkdir -p build-docs
+doxygen docs/Doxyfile
+echo "API reference: build-docs/html/index.html"
+
+if [ -f docs/spektrel.1 ]; then
+  warnings="$(groff -man -ww -z docs/spektrel.1 2>&1)"
+  if [ -n "$warnings" ]; then
+    echo "docs/spektrel.1 does not render cleanly:" >&2
+    echo "$warnings" >&2
+    exit 1
+  fi
+  echo "manual page: docs/spektrel.1 renders without warnings"
+fi
