@@ -201,7 +201,9 @@ def virtual_radiance_factor(pre, illuminant, errors="raise"):
 
     Blends the two measured pre-radiance factors with weights from the
     built-in fluorescent reference model, so that a fluorescent sample's
-    radiance factor under ``illuminant`` is estimated. The illuminant registry
+    radiance factor under ``illuminant`` is estimated. Values below -0.02
+    are raised to -0.02 (a NaN stays), and the 730 nm value is always the
+    straight-line extrapolation from 710 and 720 nm. The illuminant registry
     is loaded automatically before the first call.
 
     Args:
@@ -216,7 +218,10 @@ def virtual_radiance_factor(pre, illuminant, errors="raise"):
         array input: a spectrum for :func:`spektrel.spectrum_to_color`.
 
     Raises:
-        IlluminantError: the id is not in the library's illuminant table.
+        IlluminantError: the id is not in the library's illuminant table
+            (the light-source ids 240 and 241 included).
+        FluorescenceError: a fluorescence step had no input (not raised for
+            records built by this binding).
     """
     if errors not in ("raise", "nan"):
         raise ValueError("errors must be 'raise' or 'nan', not %r" % (errors,))

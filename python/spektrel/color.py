@@ -211,8 +211,11 @@ def source_color(spectrum, space="xyz", observer=10, errors="raise"):
     """Colour of a light source from its spectral power, in photometric units.
 
     The spectrum is the source's relative spectral power at 380, 390, ...,
-    730 nm (not a reflectance); the library integrates it with the 1 nm CIE
-    colour-matching functions at 683 lm/W.
+    730 nm (not a reflectance). The library brings it onto a 5 nm grid from
+    360 nm (360 to 375 nm hold the 380 nm value, each point between two bands
+    is their mean, 730 nm is held up to 780 nm) and integrates it with the
+    CIE colour-matching functions at 683 lm/W times the 5 nm step times
+    0.001, so a constant 1.0 gives Y of about 72.98 (2 degree).
 
     Args:
         spectrum: 36 spectral power values, or an array of shape (..., 36).
@@ -230,6 +233,8 @@ def source_color(spectrum, space="xyz", observer=10, errors="raise"):
 
     Raises:
         ConversionError: ``"yxy"`` of a source with no power.
+        ValueError: a spectrum that does not have 36 values, an unknown
+            space or an observer other than 2 or 10.
     """
     color_space = selector(space, SOURCE_COLOR_SPACES, "light-source colour space")
     return _color(spectrum, color_space, observer_index(observer), ILLUMINANT_LIGHT_SOURCE, errors)
