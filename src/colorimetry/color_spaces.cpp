@@ -63,6 +63,13 @@ int XyzToLab(double X, double Y, double Z, const double* white, double* lab) {
     return 1;
 }
 
+// CIE 1976 chroma C*ab (CIE 15) from L*a*b*.
+double LabChroma(double L, double a, double b) {
+    // Without lightness there is no colour to speak of.
+    if (L < TINY) return 0.0;
+    return std::sqrt(b * b + a * a);
+}
+
 // CIE 1976 L*C*ab hab (CIE 15) from L*a*b*, hue angle in degrees.
 int LabToLch(double L, double a, double b, double* lch) {
     if (lch == nullptr) return 0;
@@ -75,7 +82,7 @@ int LabToLch(double L, double a, double b, double* lch) {
         return 1;
     }
     lch[0] = L;
-    lch[1] = std::sqrt(b * b + a * a);
+    lch[1] = LabChroma(L, a, b);
     if (std::fabs(a) < TINY && std::fabs(b) < TINY) {
         // A neutral colour has no hue; 0 keeps the value defined.
         lch[2] = 0.0;

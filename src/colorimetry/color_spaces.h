@@ -15,6 +15,10 @@ int XyzToLab(double X, double Y, double Z, const double* white, double* lab);
 // CIELCh from CIELAB; lch receives L*, C*ab, hab in degrees in [0, 360).
 int LabToLch(double L, double a, double b, double* lch);
 
+// C*ab exactly as LabToLch gives it (0 when L* is below TINY), for callers
+// that need the chroma without the hue angle.
+double LabChroma(double L, double a, double b);
+
 // Chromaticity; out receives Y, x, y in that order.
 int XyzToYxy(double X, double Y, double Z, double* out);
 

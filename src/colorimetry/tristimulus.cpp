@@ -27,26 +27,43 @@ constexpr double kPhotometricScale = static_cast<double>(0.001f);
 // Tristimulus values by weighting-table summation (ASTM E308, 10 nm).
 int WeightedTristimulus(const float* spectrum, const double* weights, double* xyz) {
     if (spectrum == nullptr || weights == nullptr || xyz == nullptr) return 0;
+    const double* xWeights = weights;
+    const double* yWeights = weights + kWeightNodeCount;
+    const double* zWeights = weights + 2 * kWeightNodeCount;
+    // The three sums advance side by side, band by band: each keeps its own
+    // order of additions (ascending wavelength), so their results are those of
+    // three separate passes, while the processor overlaps their additions
+    // instead of waiting on one long chain at a time.
+    double sumX = 0.0;
+    double sumY = 0.0;
+    double sumZ = 0.0;
+    // The instrument does not measure 360 and 370 nm: the 380 nm value stands in.
     const double firstBand = static_cast<double>(spectrum[0]);
-    const double lastBand = static_cast<double>(spectrum[kLastBand]);
-    for (int channel = 0; channel < 3; ++channel) {
-        const double* channelWeights = weights + channel * kWeightNodeCount;
-        double sum = 0.0;
-        // The instrument does not measure 360 and 370 nm: the 380 nm value stands in.
-        sum += firstBand * channelWeights[0];
-        sum += firstBand * channelWeights[1];
-        for (int band = 0; band < SPEKTREL_SPECTRUM_BANDS; ++band) {
-            sum += static_cast<double>(spectrum[band]) * channelWeights[band + kNodesBelowSpectrum];
-        }
-        // Nor 740 ... 780 nm: the 730 nm value stands in.
-        for (int node = kNodesBelowSpectrum + SPEKTREL_SPECTRUM_BANDS; node < kWeightNodeCount;
-             ++node) {
-            sum += lastBand * channelWeights[node];
-        }
-        // Negative weights can pull a dark sample's sum below zero; it is
-        // reported as black. A NaN is passed on so that bad input shows.
-        xyz[channel] = sum < TINY ? 0.0 : sum;
+    for (int node = 0; node < kNodesBelowSpectrum; ++node) {
+        sumX += firstBand * xWeights[node];
+        sumY += firstBand * yWeights[node];
+        sumZ += firstBand * zWeights[node];
     }
+    for (int band = 0; band < SPEKTREL_SPECTRUM_BANDS; ++band) {
+        const double value = static_cast<double>(spectrum[band]);
+        const int node = band + kNodesBelowSpectrum;
+        sumX += value * xWeights[node];
+        sumY += value * yWeights[node];
+        sumZ += value * zWeights[node];
+    }
+    // Nor 740 ... 780 nm: the 730 nm value stands in.
+    const double lastBand = static_cast<double>(spectrum[kLastBand]);
+    for (int node = kNodesBelowSpectrum + SPEKTREL_SPECTRUM_BANDS; node < kWeightNodeCount;
+         ++node) {
+        sumX += lastBand * xWeights[node];
+        sumY += lastBand * yWeights[node];
+        sumZ += lastBand * zWeights[node];
+    }
+    // Negative weights can pull a dark sample's sum below zero; it is
+    // reported as black. A NaN is passed on so that bad input shows.
+    xyz[0] = sumX < TINY ? 0.0 : sumX;
+    xyz[1] = sumY < TINY ? 0.0 : sumY;
+    xyz[2] = sumZ < TINY ? 0.0 : sumZ;
     return 1;
 }
 

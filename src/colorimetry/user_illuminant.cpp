@@ -52,34 +52,57 @@ int KernelForNode(int node) {
     return node - kLastInteriorKernelNode + kInteriorKernel;
 }
 
-// One run of 43 weights (one tristimulus value, one observer) from the 1 nm
-// distribution and colour-matching function: the ASTM E2022 sum of the
-// node's Lagrange kernel times power times colour matching, in double
-// precision over ascending wavelength, divided by the normalisation that
-// makes a perfect diffuser give Y = 100. Returns the sum of the run, which
-// is the white-point component.
-double WeightRun(const float* distribution, const double* colorMatching, double normalisation,
-                 double* weights) {
-    double whitePointComponent = 0.0;
+// The 1 nm samples a node's kernel reaches inside 360 ... 780 nm: taps
+// [firstTap, endTap). The kernels of the end nodes reach past 360 and 780 nm,
+// where the observers are not tabulated; those taps are left out.
+void TapRange(int node, int* firstTap, int* endTap) {
+    const int firstSample = node * kNodeStep - kKernelReach;
+    *firstTap = firstSample < 0 ? -firstSample : 0;
+    *endTap = firstSample + kLagrangeKernelTaps > kDistributionSampleCount
+                  ? kDistributionSampleCount - firstSample
+                  : kLagrangeKernelTaps;
+}
+
+// The ASTM E2022 node sums of both observers and all three tristimulus
+// values: for each node, the sum over its kernel of (kernel times power) times
+// colour matching, in double precision over ascending wavelength. The six
+// sums of a node share the single-precision product kernel times power and
+// run side by side; each keeps its own order of additions, so the results are
+// those of six separate passes. `sums` is indexed [observer][component][node].
+void NodeSums(const float* distribution, double (*sums)[3][kWeightNodeCount]) {
+    const double* colorMatching[2] = {colorMatching2Degree, colorMatching10Degree};
     for (int node = 0; node < kWeightNodeCount; ++node) {
         const float* kernel = lagrangeKernels[KernelForNode(node)];
-        const int nodeSample = node * kNodeStep;
-        double sum = 0.0;
-        for (int tap = 0; tap < kLagrangeKernelTaps; ++tap) {
-            const int sample = nodeSample - kKernelReach + tap;
-            // The kernels of the end nodes reach past 360 and 780 nm, where
-            // the observers are not tabulated.
-            if (sample < 0 || sample >= kDistributionSampleCount) continue;
-            const float kernelPower = kernel[tap] * distribution[sample];
-            sum += static_cast<double>(kernelPower) * colorMatching[sample];
+        const int firstSample = node * kNodeStep - kKernelReach;
+        int firstTap = 0;
+        int endTap = 0;
+        TapRange(node, &firstTap, &endTap);
+        double sum[2][3] = {};
+        for (int tap = firstTap; tap < endTap; ++tap) {
+            const int sample = firstSample + tap;
+            const double kernelPower = static_cast<double>(kernel[tap] * distribution[sample]);
+            for (int observer = 0; observer < 2; ++observer) {
+                for (int component = 0; component < 3; ++component) {
+                    sum[observer][component] +=
+                        kernelPower *
+                        colorMatching[observer][component * kColorMatchingSampleCount + sample];
+                }
+            }
         }
-        // A distribution without positive luminance has no meaningful
-        // normalisation; its tables stay zero rather than infinite.
-        const double weight = normalisation > 0.0 ? sum / normalisation : 0.0;
-        weights[node] = weight;
-        whitePointComponent += weight;
+        for (int observer = 0; observer < 2; ++observer) {
+            for (int component = 0; component < 3; ++component) {
+                sums[observer][component][node] = sum[observer][component];
+            }
+        }
     }
-    return whitePointComponent;
+}
+
+// Whether every grid value is below the next (no repeats, no NaN).
+bool StrictlyIncreasing(const float* grid, int count) {
+    for (int k = 0; k + 1 < count; ++k) {
+        if (!(grid[k] < grid[k + 1])) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -90,8 +113,18 @@ int InterpolateTo1nm(const float* grid5nm, const float* power5nm, const float* g
         return 0;
     }
     constexpr int kLastSample = kIlluminantSampleCount - 1;
+    // On a strictly increasing 5 nm grid the interval that holds a wavelength
+    // is never below the one of a smaller wavelength: for ascending targets
+    // the search resumes at the last interval found, and finds the same first
+    // interval as a search from the start. Any other grid or order searches
+    // from the start every time.
+    const bool gridIncreases = StrictlyIncreasing(grid5nm, kIlluminantSampleCount);
+    int searchStart = 0;
+    float previousWavelength = grid1nm[0];
     for (int i = 0; i < kDistributionSampleCount; ++i) {
         const float wavelength = grid1nm[i];
+        if (!(gridIncreases && wavelength >= previousWavelength)) searchStart = 0;
+        previousWavelength = wavelength;
         // No point lies beyond the ends of the record to make a cubic
         // there, so the outermost intervals get a quadratic.
         if (wavelength <= grid5nm[1]) {
@@ -105,7 +138,7 @@ int InterpolateTo1nm(const float* grid5nm, const float* power5nm, const float* g
         // The cubic through the two points on either side of the interval
         // that holds the wavelength.
         int first = -1;
-        for (int k = 0; k + 3 <= kLastSample; ++k) {
+        for (int k = searchStart; k + 3 <= kLastSample; ++k) {
             if (grid5nm[k] < wavelength && grid5nm[k + 1] <= wavelength &&
                 wavelength < grid5nm[k + 2] && wavelength < grid5nm[k + 3]) {
                 first = k;
@@ -113,6 +146,7 @@ int InterpolateTo1nm(const float* grid5nm, const float* power5nm, const float* g
             }
         }
         if (first < 0) return 0;
+        searchStart = first;
         power1nm[i] = LagrangeValue(grid5nm, power5nm, first, 4, wavelength);
     }
     return 1;
@@ -131,24 +165,38 @@ int BuildUserWeightTables(const IlluminantSpd* illuminant) {
         return 0;
     }
 
+    double sums[2][3][kWeightNodeCount];
+    NodeSums(userDistribution1nm, sums);
+    // The luminance of the distribution for each observer, the two sums side
+    // by side over ascending wavelength.
+    const double* yBar2 = colorMatching2Degree + kColorMatchingSampleCount;
+    const double* yBar10 = colorMatching10Degree + kColorMatchingSampleCount;
+    double luminanceSums[2] = {0.0, 0.0};
+    for (int i = 0; i < kDistributionSampleCount; ++i) {
+        const double power = static_cast<double>(userDistribution1nm[i]);
+        luminanceSums[0] += power * yBar2[i];
+        luminanceSums[1] += power * yBar10[i];
+    }
     // Built aside and copied at the end, so that the tables in use are
     // never left half replaced.
     double weights[2][kWeightCount];
     double whitePoints[2][3];
     for (int observer = 0; observer < 2; ++observer) {
-        const double* colorMatching =
-            observer == OBSERVER_2_DEGREE ? colorMatching2Degree : colorMatching10Degree;
-        const double* yBar = colorMatching + kColorMatchingSampleCount;
-        double luminanceSum = 0.0;
-        for (int i = 0; i < kDistributionSampleCount; ++i) {
-            luminanceSum += static_cast<double>(userDistribution1nm[i]) * yBar[i];
-        }
-        double normalisation = luminanceSum / 100.0;
+        double normalisation = luminanceSums[observer] / 100.0;
         if (normalisation < 0.0) normalisation = 0.0;
         for (int component = 0; component < 3; ++component) {
-            whitePoints[observer][component] =
-                WeightRun(userDistribution1nm, colorMatching + component * kColorMatchingSampleCount,
-                          normalisation, weights[observer] + component * kWeightNodeCount);
+            // Normalised to a perfect diffuser's Y = 100. A distribution
+            // without positive luminance has no meaningful normalisation; its
+            // tables stay zero rather than infinite. The white point is the
+            // sum of the weights, node by node.
+            double whitePointComponent = 0.0;
+            for (int node = 0; node < kWeightNodeCount; ++node) {
+                const double weight =
+                    normalisation > 0.0 ? sums[observer][component][node] / normalisation : 0.0;
+                weights[observer][component * kWeightNodeCount + node] = weight;
+                whitePointComponent += weight;
+            }
+            whitePoints[observer][component] = whitePointComponent;
         }
     }
     for (int observer = 0; observer < 2; ++observer) {

@@ -40,6 +40,27 @@ double DeltaECie94(double referenceChroma, double deltaLightness, double deltaCh
                      Square(deltaHue / (hueFactor * hueWeight)));
 }
 
+// The sample's CIELCh for CMC(l:c) and CIE94. Its hue angle only decides the
+// sign of Delta H*ab, and both totals take Delta H*ab squared: for finite
+// colours that sign cannot change a bit of dE, so the angle is not worked out
+// and the reference's stands in (no hue difference: Delta H*ab counts as
+// positive). An infinite component can make Delta H*ab a NaN whose sign bit
+// does reach dE; such colours get the full conversion. Returns what the
+// conversion returns.
+int SampleLchForSquaredHue(const double* labSample, const double* labReference,
+                           const double* lchReference, double* lchSample) {
+    bool finite = true;
+    for (int k = 0; k < 3; ++k) {
+        finite = finite && std::isfinite(labSample[k]) && std::isfinite(labReference[k]);
+    }
+    if (!finite) return LabToLch(labSample[0], labSample[1], labSample[2], lchSample);
+    // L* and C*ab exactly as the conversion gives them.
+    lchSample[0] = labSample[0] < TINY ? 0.0 : labSample[0];
+    lchSample[1] = LabChroma(labSample[0], labSample[1], labSample[2]);
+    lchSample[2] = lchReference[2];
+    return 1;
+}
+
 }  // namespace
 
 // CIELCh differences Delta L*, Delta C*ab, Delta H*ab (CIE 15) of sample minus reference.
@@ -234,25 +255,32 @@ ResultCode ComputeDeltaE(DeltaEResult* result, const LabColor* sample, const Lab
 
     // The parametric formulas cannot go on without their factors.
     if (factors == nullptr) return CALCOLOR_ERR_ARGUMENT;
-    double lchSample[3];
-    double lchReference[3];
-    if (!LabToLch(labSample[0], labSample[1], labSample[2], lchSample)) {
-        return CALCOLOR_ERR_CONVERSION;
-    }
-    if (!LabToLch(labReference[0], labReference[1], labReference[2], lchReference)) {
-        return CALCOLOR_ERR_CONVERSION;
-    }
     const double firstFactor = factors->kL;
     const double secondFactor = factors->kC;
 
     double deltaE = 0.0;
     if (formula == DELTA_E_CIEDE2000) {
-        if (!DeltaE2000(labSample, labReference, lchSample[1], lchReference[1], firstFactor,
+        // Of the CIELCh of the two colours CIEDE2000 takes only C*ab; its hue
+        // angles are its own h'. The chroma is that of the full conversion,
+        // which cannot fail, without the hue angles nobody reads.
+        const double chromaSample = LabChroma(labSample[0], labSample[1], labSample[2]);
+        const double chromaReference =
+            LabChroma(labReference[0], labReference[1], labReference[2]);
+        if (!DeltaE2000(labSample, labReference, chromaSample, chromaReference, firstFactor,
                         secondFactor, factors->kH, &deltaE)) {
             return CALCOLOR_ERR_CALCULATION;
         }
         result->dE = static_cast<float>(deltaE);
         return RESULT_OK;
+    }
+
+    double lchSample[3];
+    double lchReference[3];
+    if (!LabToLch(labReference[0], labReference[1], labReference[2], lchReference)) {
+        return CALCOLOR_ERR_CONVERSION;
+    }
+    if (!SampleLchForSquaredHue(labSample, labReference, lchReference, lchSample)) {
+        return CALCOLOR_ERR_CONVERSION;
     }
 
     double lchDeltaLightness = 0.0;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "pipeline/pixel_array.h"
+
 namespace spektrel {
 
 // Resamples values Y at abscissae X (128 each) onto pointCount target
@@ -18,6 +20,30 @@ int LagrangeResample(const float* sourceWavelength, float* out, const float* sou
 // Replaces 128 values at abscissae X by their values at the 128 wavelengths
 // of grid; on failure the values stay as they were.
 int ResampleInPlace(const float* sourceWavelength, float* values, const float* grid);
+
+// The part of a resampling that depends only on the abscissae and the
+// targets: every point's target, interval and four node abscissae. Made once,
+// it serves every array resampled between the same two sets of wavelengths,
+// with results identical to LagrangeResample's. It refers to the abscissae
+// and the grid it was made from, which must stay in place while it is used.
+struct ResamplingPlan {
+    const float* sourceWavelength;
+    const float* grid;
+    int32_t pointCount;
+    float target[kPixelCount];
+    int interval[kPixelCount];
+    int firstNode[kPixelCount];
+    float nodeWavelength[4][kPixelCount];
+};
+
+// Plans the resampling of LagrangeResample(sourceWavelength, ..., pointCount,
+// grid). Returns 1, or 0 for a missing array or an unsupported point count.
+int PlanResampling(const float* sourceWavelength, int32_t pointCount, const float* grid,
+                   ResamplingPlan* plan);
+
+// LagrangeResample of sourceValues into out by a plan. Returns 1, or 0
+// writing nothing for a missing array.
+int ResampleWithPlan(const ResamplingPlan& plan, const float* sourceValues, float* out);
 
 }  // namespace spektrel
 

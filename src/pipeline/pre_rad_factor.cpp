@@ -109,11 +109,14 @@ ResultCode ComputePreRadFactor(const float (*blocks)[kBlockValues],
     const float* pixelArrays[4] = {ratios[0], ratios[1], references[0], references[1]};
     float* gridArrays[4] = {output->preRadFactor1, output->preRadFactor2, output->reference1,
                             output->reference2};
+    // All four arrays move between the same wavelengths: the intervals and
+    // nodes are found once and serve each of them.
+    ResamplingPlan plan;
+    if (!PlanResampling(instrument->pixelWavelength, kOutputGridPoints, nullptr, &plan)) {
+        return CALIB_ERR_OUTPUT;
+    }
     for (int a = 0; a < 4; ++a) {
-        if (!LagrangeResample(instrument->pixelWavelength, gridArrays[a], pixelArrays[a],
-                              kOutputGridPoints, nullptr)) {
-            return CALIB_ERR_OUTPUT;
-        }
+        if (!ResampleWithPlan(plan, pixelArrays[a], gridArrays[a])) return CALIB_ERR_OUTPUT;
     }
     return RESULT_OK;
 }

@@ -40,16 +40,17 @@ int RatioToReference(float* out, const float* numerator, const float* denominato
     if (out == nullptr || numerator == nullptr || denominator == nullptr) return 0;
     const float* pixelWavelength = pipelineContext.instrument->pixelWavelength;
     float ratio[kPixelCount];
+    // The choice is made without branches, so that all pixels go side by
+    // side. A pixel without a denominator is divided by 1 instead, and the
+    // quotient not used: no division by zero is ever carried out, so a host
+    // that traps floating-point exceptions sees none that it would not have
+    // seen pixel by pixel.
     for (int i = 0; i < kPixelCount; ++i) {
-        if (pixelWavelength[i] < kShortestRatioWavelength) {
-            ratio[i] = 0.0f;
-        } else if (denominator[i] != 0.0f) {
-            ratio[i] = numerator[i] / denominator[i];
-        } else if (numerator[i] == 0.0f) {
-            ratio[i] = 1.0f;
-        } else {
-            ratio[i] = kNoRatio;
-        }
+        const bool hasDenominator = denominator[i] != 0.0f;
+        const float quotient = numerator[i] / (hasDenominator ? denominator[i] : 1.0f);
+        const float withoutDenominator = numerator[i] == 0.0f ? 1.0f : kNoRatio;
+        const float measured = hasDenominator ? quotient : withoutDenominator;
+        ratio[i] = pixelWavelength[i] < kShortestRatioWavelength ? 0.0f : measured;
     }
     return SmoothRatio(ratio, out);
 }
@@ -60,18 +61,23 @@ int ComputeRatios(float (*ratios)[kPixelCount], const float (*references)[kPixel
     if (references == nullptr || signals == nullptr) return 0;
     float shifted[kPixelCount];
     if (!ShiftWavelengths(shifted, shift)) return 0;
+    // The condition sets are S0 (dark), S1, S2: condition c reads set c.
+    const float cond0[2] = {pipelineContext.conditionSets[1].cond0,
+                            pipelineContext.conditionSets[2].cond0};
+    // Both conversions at once: each gives what ConvertSignal gives for its
+    // condition, and neither depends on the other or on a ratio.
+    float converted[2][kPixelCount];
+    int convertedOk[2];
+    ConvertSignalPair(converted, signals, cond0, shifted, convertedOk);
     int bothConverted = 1;
     for (int condition = 1; condition <= 2; ++condition) {
         const int slot = condition - 1;
-        // The condition sets are S0 (dark), S1, S2: condition c reads set c.
-        const float cond0 = pipelineContext.conditionSets[condition].cond0;
-        float converted[kPixelCount];
-        if (!ConvertSignal(converted, signals[slot], cond0, shifted, condition)) {
+        if (!convertedOk[slot]) {
             bothConverted = 0;
             continue;
         }
         float numerator[kPixelCount];
-        if (!CopyPixels(numerator, converted) || ratios == nullptr ||
+        if (!CopyPixels(numerator, converted[slot]) || ratios == nullptr ||
             !RatioToReference(ratios[slot], numerator, references[slot])) {
             bothConverted = 0;
         }

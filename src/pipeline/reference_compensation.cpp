@@ -16,48 +16,12 @@ float PowerInSingle(float base, double exponent) {
     return static_cast<float>(std::pow(static_cast<double>(base), exponent));
 }
 
-// Mode 1: scale the private copy of the reference and the condition-1 offset,
-// and remember by how much each changed.
-int CompensateFirstReference(float* out, const float* reference, float* buffer,
-                             const ConditionSet& referenceTime, const ConditionSet& measurement,
-                             const ConditionSet& recorded,
-                             const float (*linearCoefficients)[kPixelCount],
-                             const float (*cubicCoefficients)[kPixelCount],
-                             const float* offsets, float* compensatedFirst) {
-    const int factorApplied = ApplyConditionFactor(buffer, referenceTime, measurement, recorded,
-                                                   linearCoefficients, cubicCoefficients);
-    // The reference and its delta are delivered even when the factor stopped
-    // part-way; the driver discards the whole run on failure.
-    CopyPixels(out, buffer);
-    for (int i = 0; i < kPixelCount; ++i) signalDelta[i] = buffer[i] - reference[i];
-
-    CopyPixels(compensatedFirst, offsets);
-    // Same polynomials as for the reference: this fails exactly when that did,
-    // and offsetDelta then keeps what the last good run left in it.
-    if (!ApplyConditionFactor(compensatedFirst, referenceTime, measurement, recorded,
-                              linearCoefficients, cubicCoefficients)) {
-        return 0;
-    }
-    for (int i = 0; i < kPixelCount; ++i) offsetDelta[i] = compensatedFirst[i] - offsets[i];
-    return factorApplied;
-}
-
-// Mode 2: the second reference gets the absolute change made to the first,
-// and its offset is the condition-1 offset moved by the recorded offset change.
-int CompensateSecondReference(float* out, const float* buffer, const float* offsets,
-                              float* compensatedSecond) {
-    for (int i = 0; i < kPixelCount; ++i) out[i] = signalDelta[i] + buffer[i];
-    for (int i = 0; i < kPixelCount; ++i) compensatedSecond[i] = offsets[i] + offsetDelta[i];
-    return 1;
-}
-
-}  // namespace
-
-// Ratio of the measurement-condition to the reference-condition polynomial, applied per pixel.
-int ApplyConditionFactor(float* values, const ConditionSet& referenceTime,
-                         const ConditionSet& measurement, const ConditionSet& recorded,
-                         const float (*linearCoefficients)[kPixelCount],
-                         const float (*cubicCoefficients)[kPixelCount]) {
+// The condition factor in its literal form, pixel after pixel: the reference
+// of the form below, and its stand-in for NaN results.
+int ApplyConditionFactorLiterally(float* values, const ConditionSet& referenceTime,
+                                   const ConditionSet& measurement, const ConditionSet& recorded,
+                                   const float (*linearCoefficients)[kPixelCount],
+                                   const float (*cubicCoefficients)[kPixelCount]) {
     if (values == nullptr || linearCoefficients == nullptr || cubicCoefficients == nullptr) {
         return 0;
     }
@@ -109,6 +73,166 @@ int ApplyConditionFactor(float* values, const ConditionSet& referenceTime,
         values[i] = (measurementPolynomial * values[i]) / referencePolynomial;
     }
     return 1;
+}
+
+// The measurement and reference polynomials of the condition factor for
+// every pixel, and the first pixel at which either is not above 0.
+struct ConditionPolynomials {
+    float measurement[kPixelCount];
+    float reference[kPixelCount];
+    int firstFailing;
+};
+
+// The polynomials of the condition factor (tables present).
+void FormConditionPolynomials(const ConditionSet& referenceTime, const ConditionSet& measurement,
+                              const ConditionSet& recorded,
+                              const float (*linearCoefficients)[kPixelCount],
+                              const float (*cubicCoefficients)[kPixelCount],
+                              ConditionPolynomials* polynomials) {
+    const float* K0 = linearCoefficients[0];
+    const float* K1 = linearCoefficients[1];
+    const float* K2 = linearCoefficients[2];
+    const float* K3 = linearCoefficients[3];
+    const float* L0 = cubicCoefficients[0];
+    const float* L1 = cubicCoefficients[1];
+    const float* L2 = cubicCoefficients[2];
+    const float* L3 = cubicCoefficients[3];
+
+    const float a1 = referenceTime.cond1 - kConditionOrigin;
+    const float b1 = measurement.cond1 - kConditionOrigin;
+    const float c1 = recorded.cond1 - kConditionOrigin;
+    const float a2 = referenceTime.cond2 - kConditionOrigin;
+    const float b2 = measurement.cond2 - kConditionOrigin;
+    const float linearChange = c1 - a1;
+    const float measurementExcess = b1 - c1;
+    const float referenceCond0 = referenceTime.cond0;
+    // K3[0] holds the cond0 at which the K3 row was characterised, not a pixel coefficient.
+    const float characterisedCond0 = K3[0];
+    const float b2Squared = PowerInSingle(b2, 2.0);
+    const float b2Cubed = PowerInSingle(b2, 3.0);
+    const float a2Squared = PowerInSingle(a2, 2.0);
+    const float a2Cubed = PowerInSingle(a2, 3.0);
+
+    // Both polynomials of every pixel, each in the order given for it; the
+    // pixels are independent, so they are formed side by side.
+    float* measurementPolynomial = polynomials->measurement;
+    float* referencePolynomial = polynomials->reference;
+    for (int i = 0; i < kPixelCount; ++i) {
+        // Read for every pixel, so that the choice needs no branch.
+        const float rowValue = K3[i];
+        const float cond0Slope = i == 0 ? 0.0f : rowValue;
+        float linear = ((referenceCond0 - characterisedCond0) * cond0Slope + 1.0f) * K0[i];
+        linear = linear * linearChange;
+        linear = linear + a1 * K0[i];
+        linear = linear + K1[i];
+        linear = linear * (measurementExcess * K2[i] + 1.0f);
+
+        float now = b2Cubed * L0[i];
+        now = now + b2Squared * L1[i];
+        now = now + b2 * L2[i];
+        now = now + L3[i];
+        measurementPolynomial[i] = now + linear;
+
+        float ref = a2Squared * L1[i] + a2Cubed * L0[i];
+        ref = ref + a2 * L2[i];
+        ref = ref + L3[i];
+        referencePolynomial[i] = ref + (a1 * K0[i] + K1[i]);
+    }
+    // The factor stops at the first pixel whose measurement or reference
+    // polynomial is not above 0 (a NaN does not stop it); the pixels before
+    // it are scaled, it and those after it keep their values.
+    int firstFailing = kPixelCount;
+    for (int i = kPixelCount - 1; i >= 0; --i) {
+        if (measurementPolynomial[i] <= 0.0f || referencePolynomial[i] <= 0.0f) firstFailing = i;
+    }
+    polynomials->firstFailing = firstFailing;
+}
+
+// The condition factor applied with its polynomials: the pixels before the
+// first failing one scaled, it and those after it left alone; 1 when no pixel
+// failed. The conditions and tables are those the polynomials came from, for
+// the literal form.
+int ApplyConditionPolynomials(float* values, const ConditionPolynomials& polynomials,
+                              const ConditionSet& referenceTime, const ConditionSet& measurement,
+                              const ConditionSet& recorded,
+                              const float (*linearCoefficients)[kPixelCount],
+                              const float (*cubicCoefficients)[kPixelCount]) {
+    const float* measurementPolynomial = polynomials.measurement;
+    const float* referencePolynomial = polynomials.reference;
+    const int firstFailing = polynomials.firstFailing;
+    // Only the pixels the factor reaches are divided, as pixel by pixel.
+    float scaled[kPixelCount];
+    for (int i = 0; i < firstFailing; ++i) {
+        scaled[i] = (measurementPolynomial[i] * values[i]) / referencePolynomial[i];
+    }
+    bool anyNaN = false;
+    for (int i = 0; i < firstFailing; ++i) anyNaN = anyNaN || scaled[i] != scaled[i];
+    // Which of two NaNs an operation passes on depends on how the compiler
+    // lays out the arithmetic: NaN results are formed again in the literal
+    // form, whose NaNs they have always carried.
+    if (anyNaN) {
+        return ApplyConditionFactorLiterally(values, referenceTime, measurement, recorded,
+                                             linearCoefficients, cubicCoefficients);
+    }
+    for (int i = 0; i < firstFailing; ++i) values[i] = scaled[i];
+    return firstFailing == kPixelCount ? 1 : 0;
+}
+
+// Mode 1: scale the private copy of the reference and the condition-1 offset,
+// and remember by how much each changed.
+int CompensateFirstReference(float* out, const float* reference, float* buffer,
+                             const ConditionSet& referenceTime, const ConditionSet& measurement,
+                             const ConditionSet& recorded,
+                             const float (*linearCoefficients)[kPixelCount],
+                             const float (*cubicCoefficients)[kPixelCount],
+                             const float* offsets, float* compensatedFirst) {
+    // Both applications of the factor use the same polynomials: they are formed once.
+    ConditionPolynomials polynomials;
+    FormConditionPolynomials(referenceTime, measurement, recorded, linearCoefficients,
+                             cubicCoefficients, &polynomials);
+    const int factorApplied = ApplyConditionPolynomials(buffer, polynomials, referenceTime,
+                                                        measurement, recorded, linearCoefficients,
+                                                        cubicCoefficients);
+    // The reference and its delta are delivered even when the factor stopped
+    // part-way; the driver discards the whole run on failure.
+    CopyPixels(out, buffer);
+    for (int i = 0; i < kPixelCount; ++i) signalDelta[i] = buffer[i] - reference[i];
+
+    CopyPixels(compensatedFirst, offsets);
+    // Same polynomials as for the reference: this fails exactly when that did,
+    // and offsetDelta then keeps what the last good run left in it.
+    if (!ApplyConditionPolynomials(compensatedFirst, polynomials, referenceTime, measurement,
+                                   recorded, linearCoefficients, cubicCoefficients)) {
+        return 0;
+    }
+    for (int i = 0; i < kPixelCount; ++i) offsetDelta[i] = compensatedFirst[i] - offsets[i];
+    return factorApplied;
+}
+
+// Mode 2: the second reference gets the absolute change made to the first,
+// and its offset is the condition-1 offset moved by the recorded offset change.
+int CompensateSecondReference(float* out, const float* buffer, const float* offsets,
+                              float* compensatedSecond) {
+    for (int i = 0; i < kPixelCount; ++i) out[i] = signalDelta[i] + buffer[i];
+    for (int i = 0; i < kPixelCount; ++i) compensatedSecond[i] = offsets[i] + offsetDelta[i];
+    return 1;
+}
+
+}  // namespace
+
+// Ratio of the measurement-condition to the reference-condition polynomial, applied per pixel.
+int ApplyConditionFactor(float* values, const ConditionSet& referenceTime,
+                         const ConditionSet& measurement, const ConditionSet& recorded,
+                         const float (*linearCoefficients)[kPixelCount],
+                         const float (*cubicCoefficients)[kPixelCount]) {
+    if (values == nullptr || linearCoefficients == nullptr || cubicCoefficients == nullptr) {
+        return 0;
+    }
+    ConditionPolynomials polynomials;
+    FormConditionPolynomials(referenceTime, measurement, recorded, linearCoefficients,
+                             cubicCoefficients, &polynomials);
+    return ApplyConditionPolynomials(values, polynomials, referenceTime, measurement, recorded,
+                                     linearCoefficients, cubicCoefficients);
 }
 
 // Condition compensation of one reference signal, mode 1 or mode 2.

@@ -8,8 +8,140 @@ namespace spektrel {
 namespace {
 
 constexpr int kInterleaveColumns = 64;
+// Output pixels of one parity whose sums are formed side by side.
+constexpr int kInterleaveBlock = 16;
 // The references are kept in thousandths of the converted signal's unit.
 constexpr float kReferenceScale = 1000.0f;
+
+// The sums of a block of output pixels of one parity, all advancing together
+// input by input in ascending order: for each column j of the matrix, the
+// input of the pixels' own parity with its weights and the input of the other
+// parity with weight 0, in the order the two inputs 2j and 2j + 1 come
+// (`ownPhaseFirst` for even pixels). Every sum adds its 128 products exactly
+// as a pass of its own would. The weights of one column for all pixels of the
+// block are gathered once and serve every signal of the measurement
+// (`signalCount` of them). The sums live in a local array, which nothing else
+// can alias, so that they stay in registers: g++ vectorises the block across
+// its pixels when it compiles the function on its own, not once it is inlined
+// into the loop over the blocks, hence noinline.
+template <bool ownPhaseFirst, int signalCount>
+[[gnu::noinline]]
+void AccumulateBlock(const float* blockRows, const float (*ownPhaseValues)[kInterleaveColumns],
+                     const float (*otherPhaseZeroProducts)[kInterleaveColumns],
+                     float (*sums)[kInterleaveBlock]) {
+    float acc[signalCount][kInterleaveBlock] = {};
+    for (int column = 0; column < kInterleaveColumns; ++column) {
+        float weights[kInterleaveBlock];
+        for (int k = 0; k < kInterleaveBlock; ++k) {
+            weights[k] = blockRows[2 * k * kInterleaveColumns + column];
+        }
+        for (int s = 0; s < signalCount; ++s) {
+            const float value = ownPhaseValues[s][column];
+            const float product = otherPhaseZeroProducts[s][column];
+            if (!ownPhaseFirst) {
+                for (int k = 0; k < kInterleaveBlock; ++k) acc[s][k] = product + acc[s][k];
+            }
+            for (int k = 0; k < kInterleaveBlock; ++k) acc[s][k] = value * weights[k] + acc[s][k];
+            if (ownPhaseFirst) {
+                for (int k = 0; k < kInterleaveBlock; ++k) acc[s][k] = product + acc[s][k];
+            }
+        }
+    }
+    for (int s = 0; s < signalCount; ++s) {
+        for (int k = 0; k < kInterleaveBlock; ++k) sums[s][k] = acc[s][k];
+    }
+}
+
+// The interleave product in its literal form, one output pixel after the
+// other: the reference of the blocked form, and its stand-in for NaN results.
+int ApplyInterleaveMatrixLiterally(float* values, const float* matrix) {
+    float mixed[kPixelCount];
+    for (int r = 0; r < kPixelCount; ++r) {
+        float acc = 0.0f;
+        for (int c = 0; c < kPixelCount; ++c) {
+            const bool sameParity = (r % 2) == (c % 2);
+            const float weight = sameParity ? matrix[r * kInterleaveColumns + c / 2] : 0.0f;
+            acc = values[c] * weight + acc;
+        }
+        mixed[r] = acc;
+    }
+    return CopyPixels(values, mixed);
+}
+
+// The interleave product of every signal of a measurement in place, the
+// matrix read once for all of them.
+template <int signalCount>
+int MixSignals(float* const* signals, const float* matrix) {
+    // Inputs by phase, and each input times the weight 0 of the other parity:
+    // that product is the same for every output pixel, formed once per input.
+    float phaseValues[2][signalCount][kInterleaveColumns];
+    float otherParityProducts[2][signalCount][kInterleaveColumns];
+    for (int s = 0; s < signalCount; ++s) {
+        for (int column = 0; column < kInterleaveColumns; ++column) {
+            for (int phase = 0; phase < 2; ++phase) {
+                const float value = signals[s][2 * column + phase];
+                phaseValues[phase][s][column] = value;
+                otherParityProducts[phase][s][column] = value * 0.0f;
+            }
+        }
+    }
+    float mixed[signalCount][kPixelCount];
+    for (int parity = 0; parity < 2; ++parity) {
+        for (int block = 0; block < kPixelCount / 2; block += kInterleaveBlock) {
+            const float* blockRows = matrix + (2 * block + parity) * kInterleaveColumns;
+            float sums[signalCount][kInterleaveBlock];
+            if (parity == 0) {
+                AccumulateBlock<true, signalCount>(blockRows, phaseValues[0],
+                                                   otherParityProducts[1], sums);
+            } else {
+                AccumulateBlock<false, signalCount>(blockRows, phaseValues[1],
+                                                    otherParityProducts[0], sums);
+            }
+            for (int s = 0; s < signalCount; ++s) {
+                for (int k = 0; k < kInterleaveBlock; ++k) {
+                    mixed[s][2 * (block + k) + parity] = sums[s][k];
+                }
+            }
+        }
+    }
+    for (int s = 0; s < signalCount; ++s) {
+        // Which of two NaNs an addition passes on depends on how the compiler
+        // lays out the sums: a signal with a NaN result is mixed again in the
+        // literal form, whose NaNs the results have always carried.
+        int anyNaN = 0;
+        for (int r = 0; r < kPixelCount; ++r) anyNaN |= mixed[s][r] != mixed[s][r];
+        if (anyNaN) {
+            ApplyInterleaveMatrixLiterally(signals[s], matrix);
+        } else {
+            CopyPixels(signals[s], mixed[s]);
+        }
+    }
+    return 1;
+}
+
+// A measurement signal up to the interleave matrix: copied, moved onto the
+// nominal pixel wavelengths (through a private array, as ResampleInPlace)
+// and freed of drift. 0 when the resampling or the drift division fails.
+int PrepareSignal(float* buffer, const float* signal, float cond0, const ResamplingPlan* plan) {
+    CopyPixels(buffer, signal);
+    float resampled[kPixelCount];
+    if (plan == nullptr || !ResampleWithPlan(*plan, buffer, resampled)) return 0;
+    CopyPixels(buffer, resampled);
+    return DivideByDrift(buffer, cond0);
+}
+
+// A mixed signal into the reference domain: the condition's offset removed,
+// the pixel gain applied, in thousandths.
+int FinishSignal(float* out, const float* buffer, int condition) {
+    const InstrumentRecord& instrument = *pipelineContext.instrument;
+    const CalibrationData& calibration = *pipelineContext.calibration;
+    CopyPixels(out, buffer);
+    const float* offset = condition == 1 ? calibration.signalOffset1 : calibration.signalOffset2;
+    if (!SubtractPerPixel(out, offset)) return 0;
+    if (!MultiplyPerPixel(out, instrument.pixelGain)) return 0;
+    for (int i = 0; i < kPixelCount; ++i) out[i] = out[i] * kReferenceScale;
+    return 1;
+}
 
 }  // namespace
 
@@ -29,16 +161,18 @@ int DivideByDrift(float* values, float cond0) {
     const InstrumentRecord& instrument = *pipelineContext.instrument;
     const float* driftCoefficient = pipelineContext.calibration->driftCoefficient;
     const float driftTerm = (cond0 - instrument.driftReference) * instrument.driftScale;
-    int allDivided = 1;
+    // Chosen without a branch, so that all pixels go side by side: a pixel
+    // whose divisor is exactly 0 is divided by 1 instead and keeps its value,
+    // so no division by zero is carried out.
+    int zeroDivisors = 0;
     for (int i = 0; i < kPixelCount; ++i) {
         const float divisor = driftCoefficient[i] * driftTerm + 1.0f;
-        if (divisor == 0.0f) {
-            allDivided = 0;
-            continue;
-        }
-        values[i] = values[i] / divisor;
+        const bool zero = divisor == 0.0f;
+        const float quotient = values[i] / (zero ? 1.0f : divisor);
+        values[i] = zero ? values[i] : quotient;
+        zeroDivisors |= zero;
     }
-    return allDivided;
+    return zeroDivisors ? 0 : 1;
 }
 
 // Interleave-matrix product of the sensor's two pixel phases: every input
@@ -46,38 +180,53 @@ int DivideByDrift(float* values, float cond0) {
 // non-finite pixel reaches every output and nothing depends on skipping.
 int ApplyInterleaveMatrix(float* values) {
     if (values == nullptr) return 0;
-    const float* matrix = pipelineContext.instrument->interleaveMatrix;
-    float mixed[kPixelCount];
-    for (int r = 0; r < kPixelCount; ++r) {
-        float acc = 0.0f;
-        for (int c = 0; c < kPixelCount; ++c) {
-            const bool sameParity = (r % 2) == (c % 2);
-            const float weight = sameParity ? matrix[r * kInterleaveColumns + c / 2] : 0.0f;
-            acc = values[c] * weight + acc;
-        }
-        mixed[r] = acc;
-    }
-    return CopyPixels(values, mixed);
+    float* const signals[1] = {values};
+    return MixSignals<1>(signals, pipelineContext.instrument->interleaveMatrix);
 }
 
 // Measurement signal of one condition converted into the reference domain.
 int ConvertSignal(float* out, const float* signal, float cond0, const float* shifted,
                   int condition) {
     if (out == nullptr || signal == nullptr || shifted == nullptr) return 0;
-    const InstrumentRecord& instrument = *pipelineContext.instrument;
-    const CalibrationData& calibration = *pipelineContext.calibration;
-    float buffer[kPixelCount];
-    CopyPixels(buffer, signal);
     // Value i becomes the signal at the nominal wavelength of pixel i.
-    if (!ResampleInPlace(shifted, buffer, instrument.pixelWavelength)) return 0;
-    if (!DivideByDrift(buffer, cond0)) return 0;
+    ResamplingPlan plan;
+    const bool planned =
+        PlanResampling(shifted, kPixelCount, pipelineContext.instrument->pixelWavelength, &plan);
+    float buffer[kPixelCount];
+    if (!PrepareSignal(buffer, signal, cond0, planned ? &plan : nullptr)) return 0;
     if (!ApplyInterleaveMatrix(buffer)) return 0;
-    CopyPixels(out, buffer);
-    const float* offset = condition == 1 ? calibration.signalOffset1 : calibration.signalOffset2;
-    if (!SubtractPerPixel(out, offset)) return 0;
-    if (!MultiplyPerPixel(out, instrument.pixelGain)) return 0;
-    for (int i = 0; i < kPixelCount; ++i) out[i] = out[i] * kReferenceScale;
-    return 1;
+    return FinishSignal(out, buffer, condition);
+}
+
+// Both measurement signals converted, each exactly as ConvertSignal converts it.
+void ConvertSignalPair(float (*converted)[kPixelCount], const float (*signals)[kPixelCount],
+                       const float* cond0, const float* shifted, int* succeeded) {
+    succeeded[0] = 0;
+    succeeded[1] = 0;
+    if (converted == nullptr || signals == nullptr || shifted == nullptr) return;
+    // Both signals move between the same wavelengths, and both go through the
+    // same matrix: the intervals are found once, and the matrix is read once.
+    ResamplingPlan plan;
+    const bool planned =
+        PlanResampling(shifted, kPixelCount, pipelineContext.instrument->pixelWavelength, &plan);
+    float buffers[2][kPixelCount];
+    int prepared[2];
+    for (int s = 0; s < 2; ++s) {
+        prepared[s] = PrepareSignal(buffers[s], signals[s], cond0[s], planned ? &plan : nullptr);
+    }
+    const float* matrix = pipelineContext.instrument->interleaveMatrix;
+    if (prepared[0] && prepared[1]) {
+        float* const both[2] = {buffers[0], buffers[1]};
+        MixSignals<2>(both, matrix);
+    } else {
+        for (int s = 0; s < 2; ++s) {
+            float* const one[1] = {buffers[s]};
+            if (prepared[s]) MixSignals<1>(one, matrix);
+        }
+    }
+    for (int s = 0; s < 2; ++s) {
+        if (prepared[s]) succeeded[s] = FinishSignal(converted[s], buffers[s], s + 1);
+    }
 }
 
 }  // namespace spektrel

@@ -4,6 +4,8 @@
 #ifndef SPEKTREL_PIPELINE_SIGNAL_CONVERSION_H
 #define SPEKTREL_PIPELINE_SIGNAL_CONVERSION_H
 
+#include "pipeline/pixel_array.h"
+
 namespace spektrel {
 
 // The wavelength each pixel really sees: pixelWavelength[i] minus
@@ -23,6 +25,14 @@ int ApplyInterleaveMatrix(float* values);
 // into out. 0 for a missing array, a failed resampling or a zero drift divisor.
 int ConvertSignal(float* out, const float* signal, float cond0, const float* shifted,
                   int condition);
+
+// Converts the signals of conditions 1 and 2 (signals[0], signals[1], with
+// cond0[0], cond0[1]) into converted[0] and converted[1], each with exactly
+// the result of ConvertSignal; succeeded[c - 1] is what ConvertSignal would
+// return for condition c. The two share the resampling and the reading of the
+// interleave matrix.
+void ConvertSignalPair(float (*converted)[kPixelCount], const float (*signals)[kPixelCount],
+                       const float* cond0, const float* shifted, int* succeeded);
 
 }  // namespace spektrel
 
