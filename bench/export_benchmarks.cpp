@@ -34,11 +34,11 @@ void BM_SpectrumToColor(benchmark::State& state, const std::vector<Spectrum>* sp
     state.counters["answered"] = static_cast<double>(answered) / spectra->size();
 }
 BENCHMARK_CAPTURE(BM_SpectrumToColor, Lab_D65_10deg, &ReflectanceSpectra(),
-                  ColorRequest{COLOR_LAB, OBSERVER_10_DEGREE, ILLUMINANT_D65, 0, 0, 0});
+                  ColorRequest{COLOR_LAB, OBSERVER_10_DEGREE, SPEKTREL_ILLUMINANT_D65, 0, 0, 0});
 BENCHMARK_CAPTURE(BM_SpectrumToColor, XYZ_D50_2deg, &ReflectanceSpectra(),
-                  ColorRequest{COLOR_XYZ, OBSERVER_2_DEGREE, ILLUMINANT_D50, 0, 0, 0});
+                  ColorRequest{COLOR_XYZ, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_D50, 0, 0, 0});
 BENCHMARK_CAPTURE(BM_SpectrumToColor, LightSource_CCT_2deg, &LightSourceSpectra(),
-                  ColorRequest{COLOR_CCT, OBSERVER_2_DEGREE, ILLUMINANT_LIGHT_SOURCE, 0, 0, 0});
+                  ColorRequest{COLOR_CCT, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_LIGHT_SOURCE, 0, 0, 0});
 
 // One colour-difference formula over every sample/standard pair.
 void BM_CalcDeltaE(benchmark::State& state, int32_t formula, DeltaEFactors factors) {
@@ -71,7 +71,7 @@ void BM_SpectrumToIndex(benchmark::State& state, int32_t index,
     IndexRequest request;
     for (const Spectrum& spectrum : *spectra) {
         request.observerOrBrightness.observer = OBSERVER_10_DEGREE;
-        request.illuminant = ILLUMINANT_D65;
+        request.illuminant = SPEKTREL_ILLUMINANT_D65;
         if (_SpectrumToIndex(spectrum.data(), &request, index) != RESULT_OK) {
             state.SkipWithError("a spectrum of the set has no index");
             return;
@@ -174,8 +174,8 @@ void BM_CalcVirRadianceFactor(benchmark::State& state, int32_t illuminant) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inputs.size()));
 }
-BENCHMARK_CAPTURE(BM_CalcVirRadianceFactor, D65, static_cast<int32_t>(ILLUMINANT_D65));
-BENCHMARK_CAPTURE(BM_CalcVirRadianceFactor, A_UV_Cut, static_cast<int32_t>(ILLUMINANT_A_UV_CUT));
+BENCHMARK_CAPTURE(BM_CalcVirRadianceFactor, D65, static_cast<int32_t>(SPEKTREL_ILLUMINANT_D65));
+BENCHMARK_CAPTURE(BM_CalcVirRadianceFactor, A_UV_Cut, static_cast<int32_t>(SPEKTREL_ILLUMINANT_A_UV_CUT));
 
 }  // namespace
 }  // namespace spektrel_bench

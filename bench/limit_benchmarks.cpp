@@ -27,10 +27,10 @@ bool SameBits(const Number* first, const Number* second, size_t count) {
 // The 3 x 43 sums and the CIELAB conversion for the spectra of BM_SpectrumToColor/Lab_D65_10deg.
 void BM_Limit_SpectrumToLab(benchmark::State& state) {
     const std::vector<Spectrum>& spectra = ReflectanceSpectra();
-    const double* weights = spektrel::builtInWeights[ILLUMINANT_D65][OBSERVER_10_DEGREE];
-    const double* whitePoint = spektrel::builtInWhitePoints[ILLUMINANT_D65][OBSERVER_10_DEGREE];
+    const double* weights = spektrel::builtInWeights[SPEKTREL_ILLUMINANT_D65][OBSERVER_10_DEGREE];
+    const double* whitePoint = spektrel::builtInWhitePoints[SPEKTREL_ILLUMINANT_D65][OBSERVER_10_DEGREE];
     for (const Spectrum& spectrum : spectra) {
-        ColorRequest request = {COLOR_LAB, OBSERVER_10_DEGREE, ILLUMINANT_D65, 0, 0, 0};
+        ColorRequest request = {COLOR_LAB, OBSERVER_10_DEGREE, SPEKTREL_ILLUMINANT_D65, 0, 0, 0};
         _SpectrumToColor(spectrum.data(), &request);
         float lab[3];
         SpectrumToLabKernel(spectrum.data(), weights, whitePoint, lab);

@@ -205,7 +205,7 @@ const std::vector<LabPair>& LabPairs() {
         const std::vector<Spectrum>& spectra = ReflectanceSpectra();
         std::vector<LabPair> set;
         for (int k = 0; k < kLabPairSetSize; ++k) {
-            ColorRequest request = {COLOR_LAB, OBSERVER_10_DEGREE, ILLUMINANT_D65, 0, 0, 0};
+            ColorRequest request = {COLOR_LAB, OBSERVER_10_DEGREE, SPEKTREL_ILLUMINANT_D65, 0, 0, 0};
             _SpectrumToColor(spectra[k % spectra.size()].data(), &request);
             LabPair pair;
             pair.reference = {request.value1, request.value2, request.value3};
@@ -223,7 +223,7 @@ const std::vector<LabPair>& LabPairs() {
 const IlluminantSpd& UserLedIlluminant() {
     static const IlluminantSpd led = [] {
         IlluminantSpd record{};
-        record.id = ILLUMINANT_USER;
+        record.id = SPEKTREL_ILLUMINANT_USER;
         for (int k = 0; k < SPEKTREL_ILLUMINANT_SAMPLES; ++k) {
             const double wavelength = 300.0 + 5.0 * k;
             const double power = 80.0 * Gaussian(wavelength, 450.0, 13.0) +

@@ -73,7 +73,7 @@ int RunColor(const ColorCommandOptions& options) {
     const std::vector<const ColorSpaceChoice*> spaces =
         ChosenSpaces(source ? options.source : options.spaces, source);
     Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    if (source) colorimetry.illuminant = ILLUMINANT_LIGHT_SOURCE;
+    if (source) colorimetry.illuminant = SPEKTREL_ILLUMINANT_LIGHT_SOURCE;
     RegisterUserIlluminantIfNeeded(colorimetry);
 
     const std::string conditions =

@@ -38,10 +38,10 @@ Colorimetry ResolveColorimetry(const ColorimetryOptions& options) {
     colorimetry.observer = ObserverByDegrees(options.observer);
     colorimetry.scale = ParseValueScale(options.scale);
     colorimetry.userIlluminantFile = options.userIlluminantFile;
-    if (colorimetry.illuminant == ILLUMINANT_USER && options.userIlluminantFile.empty()) {
+    if (colorimetry.illuminant == SPEKTREL_ILLUMINANT_USER && options.userIlluminantFile.empty()) {
         throw UsageError("--illuminant USER needs --user-illuminant FILE");
     }
-    if (colorimetry.illuminant != ILLUMINANT_USER && !options.userIlluminantFile.empty()) {
+    if (colorimetry.illuminant != SPEKTREL_ILLUMINANT_USER && !options.userIlluminantFile.empty()) {
         throw UsageError("--user-illuminant is used only with --illuminant USER");
     }
     return colorimetry;
@@ -49,7 +49,7 @@ Colorimetry ResolveColorimetry(const ColorimetryOptions& options) {
 
 // _RegUserIlluminant with the distribution of the file.
 void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry) {
-    if (colorimetry.illuminant != ILLUMINANT_USER) return;
+    if (colorimetry.illuminant != SPEKTREL_ILLUMINANT_USER) return;
     const IlluminantSpd illuminant = ReadUserIlluminant(colorimetry.userIlluminantFile);
     const ResultCode code = _RegUserIlluminant(&illuminant);
     if (code != RESULT_OK) {

@@ -19,7 +19,7 @@ namespace spektrel::cli {
 namespace {
 
 // The illuminants the demo evaluates every sample under.
-constexpr int32_t kDemoIlluminants[] = {ILLUMINANT_D65, ILLUMINANT_A};
+constexpr int32_t kDemoIlluminants[] = {SPEKTREL_ILLUMINANT_D65, SPEKTREL_ILLUMINANT_A};
 
 // "raw-02-brightened-paper.rec"
 std::string RawFileName(std::size_t index, const std::string& name) {

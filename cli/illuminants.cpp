@@ -15,12 +15,12 @@ struct NamedIlluminant {
 // The tabulated illuminants a user may name. The spare records and the
 // light-source ids are the library's own business and have no name here.
 constexpr NamedIlluminant kIlluminants[] = {
-    {"A", ILLUMINANT_A},       {"C", ILLUMINANT_C},       {"D50", ILLUMINANT_D50},
-    {"D65", ILLUMINANT_D65},   {"ID50", ILLUMINANT_ID50}, {"ID65", ILLUMINANT_ID65},
-    {"F2", ILLUMINANT_F2},     {"F6", ILLUMINANT_F6},     {"F7", ILLUMINANT_F7},
-    {"F8", ILLUMINANT_F8},     {"F9", ILLUMINANT_F9},     {"F10", ILLUMINANT_F10},
-    {"F11", ILLUMINANT_F11},   {"F12", ILLUMINANT_F12},   {"A-UV", ILLUMINANT_A_UV_CUT},
-    {"USER", ILLUMINANT_USER},
+    {"A", SPEKTREL_ILLUMINANT_A},       {"C", SPEKTREL_ILLUMINANT_C},       {"D50", SPEKTREL_ILLUMINANT_D50},
+    {"D65", SPEKTREL_ILLUMINANT_D65},   {"ID50", SPEKTREL_ILLUMINANT_ID50}, {"ID65", SPEKTREL_ILLUMINANT_ID65},
+    {"F2", SPEKTREL_ILLUMINANT_F2},     {"F6", SPEKTREL_ILLUMINANT_F6},     {"F7", SPEKTREL_ILLUMINANT_F7},
+    {"F8", SPEKTREL_ILLUMINANT_F8},     {"F9", SPEKTREL_ILLUMINANT_F9},     {"F10", SPEKTREL_ILLUMINANT_F10},
+    {"F11", SPEKTREL_ILLUMINANT_F11},   {"F12", SPEKTREL_ILLUMINANT_F12},   {"A-UV", SPEKTREL_ILLUMINANT_A_UV_CUT},
+    {"USER", SPEKTREL_ILLUMINANT_USER},
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ std::array<float, 4> DensityChannels(const DensityResult& densities) {
 
 // CIE whiteness and tint are defined for C, D50 and D65 only.
 bool WhitenessAccepts(int32_t illuminant) {
-    return illuminant == ILLUMINANT_C || illuminant == ILLUMINANT_D50 || illuminant == ILLUMINANT_D65;
+    return illuminant == SPEKTREL_ILLUMINANT_C || illuminant == SPEKTREL_ILLUMINANT_D50 || illuminant == SPEKTREL_ILLUMINANT_D65;
 }
 
 }  // namespace spektrel::cli

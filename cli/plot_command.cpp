@@ -116,7 +116,7 @@ int RunPlot(const PlotCommandOptions& options) {
         for (float value : sample.spectrum.values) top = std::max(top, static_cast<double>(value));
         // The swatch is sRGB, which is defined for D65 and the 2° observer.
         const ColorResult xyz =
-            SpectrumColor(sample.spectrum.values, COLOR_XYZ, OBSERVER_2_DEGREE, ILLUMINANT_D65);
+            SpectrumColor(sample.spectrum.values, COLOR_XYZ, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_D65);
         if (xyz.code == RESULT_OK) {
             sample.rgb = XyzToSrgb8(xyz.values[0], xyz.values[1], xyz.values[2]);
             sample.hasColor = true;

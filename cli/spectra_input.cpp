@@ -151,7 +151,7 @@ IlluminantSpd ReadUserIlluminant(const std::string& path) {
     }
     const std::vector<Spectrum> spectra = SpectraOnGrid(table, 300.0, 780.0, 5.0, 1.0, "a user illuminant");
     IlluminantSpd illuminant{};
-    illuminant.id = ILLUMINANT_USER;
+    illuminant.id = SPEKTREL_ILLUMINANT_USER;
     bool anyPositive = false;
     for (int i = 0; i < SPEKTREL_ILLUMINANT_SAMPLES; ++i) {
         const float power = spectra[0].values[static_cast<std::size_t>(i)];

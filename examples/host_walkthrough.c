@@ -186,7 +186,7 @@ int main(void) {
     /* 3. The radiance factor the sample would show under D65, 380 to 730 nm:
      *    the layout of a Spectrum36. */
     if (!Succeeded("_CalcVirRadianceFactor",
-                   _CalcVirRadianceFactor(&preRadFactors, radianceFactor, ILLUMINANT_D65))) {
+                   _CalcVirRadianceFactor(&preRadFactors, radianceFactor, SPEKTREL_ILLUMINANT_D65))) {
         return 1;
     }
     printf("radiance factor under D65: 400 nm %.4f, 450 nm %.4f, 550 nm %.4f, 650 nm %.4f\n",
@@ -196,7 +196,7 @@ int main(void) {
      *    library writes only value1..value3, and only on success. */
     request.colorSpace = COLOR_LAB;
     request.observer = OBSERVER_10_DEGREE;
-    request.illuminant = ILLUMINANT_D65;
+    request.illuminant = SPEKTREL_ILLUMINANT_D65;
     request.value1 = request.value2 = request.value3 = 0.0f;
     if (!Succeeded("_SpectrumToColor", _SpectrumToColor(radianceFactor, &request))) return 1;
     printf("CIELAB (D65, 10 degree): L* %.2f  a* %.2f  b* %.2f\n", request.value1, request.value2,

@@ -19,7 +19,7 @@
  * - _LoadIlluminantTable() once after loading, before any
  *   _CalcVirRadianceFactor() (until then every illuminant id answers
  *   #CALIB_ERR_ILLUMINANT). No other export needs it.
- * - _RegUserIlluminant() before anything that names #ILLUMINANT_USER (14);
+ * - _RegUserIlluminant() before anything that names #SPEKTREL_ILLUMINANT_USER (14);
  *   until then illuminant 14 is all zero.
  * - _SetVfsThreshold() at any time; it changes no result.
  *
@@ -220,35 +220,38 @@ enum ObserverIndex {
  * ids 0 to 14 and 160; 240 and 241 select the light-source path of
  * _SpectrumToColor(). The fluorescent lamps (6 to 13) start at 380 nm in the
  * CIE tables; the library extends them to 360 nm (zero below).
+ *
+ * The names carry the library's prefix because Windows' wingdi.h defines
+ * ILLUMINANT_A, ILLUMINANT_D65 and others as macros with other values.
  */
 enum IlluminantId {
-    ILLUMINANT_A = 0,     /**< CIE standard illuminant A */
-    ILLUMINANT_C = 1,     /**< CIE illuminant C */
-    ILLUMINANT_D50 = 2,   /**< CIE illuminant D50 */
-    ILLUMINANT_D65 = 3,   /**< CIE standard illuminant D65 */
-    ILLUMINANT_ID50 = 4,  /**< CIE indoor daylight illuminant ID50 */
-    ILLUMINANT_ID65 = 5,  /**< CIE indoor daylight illuminant ID65 */
-    ILLUMINANT_F2 = 6,    /**< CIE fluorescent illuminant F2 */
-    ILLUMINANT_F6 = 7,    /**< CIE fluorescent illuminant F6 */
-    ILLUMINANT_F7 = 8,    /**< CIE fluorescent illuminant F7 */
-    ILLUMINANT_F8 = 9,    /**< CIE fluorescent illuminant F8 */
-    ILLUMINANT_F9 = 10,   /**< CIE fluorescent illuminant F9 */
-    ILLUMINANT_F10 = 11,  /**< CIE fluorescent illuminant F10 */
-    ILLUMINANT_F11 = 12,  /**< CIE fluorescent illuminant F11 */
-    ILLUMINANT_F12 = 13,  /**< CIE fluorescent illuminant F12; its weighting
-                               tables are data of their own, not derived from
-                               its distribution */
-    ILLUMINANT_USER = 14,              /**< the user illuminant, registered with
-                                            _RegUserIlluminant(); all zero until then */
-    ILLUMINANT_SPARE = 23,             /**< all-zero spare records (nine of them);
-                                            no weighting tables */
-    ILLUMINANT_A_UV_CUT = 160,         /**< A behind an ultraviolet-cut filter */
-    ILLUMINANT_A_UV_CUT_RECORD = 161,  /**< same distribution as 160, no weighting
-                                            tables (colour answers 201) */
-    ILLUMINANT_LIGHT_SOURCE = 240,     /**< light-source path: the spectrum is the
-                                            source's own spectral power */
-    ILLUMINANT_LIGHT_SOURCE_ALT = 241, /**< behaves as 240 */
-    ILLUMINANT_END = 255               /**< terminates the illuminant table (all zero) */
+    SPEKTREL_ILLUMINANT_A = 0,      /**< CIE standard illuminant A */
+    SPEKTREL_ILLUMINANT_C = 1,      /**< CIE illuminant C */
+    SPEKTREL_ILLUMINANT_D50 = 2,    /**< CIE illuminant D50 */
+    SPEKTREL_ILLUMINANT_D65 = 3,    /**< CIE standard illuminant D65 */
+    SPEKTREL_ILLUMINANT_ID50 = 4,   /**< CIE indoor daylight illuminant ID50 */
+    SPEKTREL_ILLUMINANT_ID65 = 5,   /**< CIE indoor daylight illuminant ID65 */
+    SPEKTREL_ILLUMINANT_F2 = 6,     /**< CIE fluorescent illuminant F2 */
+    SPEKTREL_ILLUMINANT_F6 = 7,     /**< CIE fluorescent illuminant F6 */
+    SPEKTREL_ILLUMINANT_F7 = 8,     /**< CIE fluorescent illuminant F7 */
+    SPEKTREL_ILLUMINANT_F8 = 9,     /**< CIE fluorescent illuminant F8 */
+    SPEKTREL_ILLUMINANT_F9 = 10,    /**< CIE fluorescent illuminant F9 */
+    SPEKTREL_ILLUMINANT_F10 = 11,   /**< CIE fluorescent illuminant F10 */
+    SPEKTREL_ILLUMINANT_F11 = 12,   /**< CIE fluorescent illuminant F11 */
+    SPEKTREL_ILLUMINANT_F12 = 13,   /**< CIE fluorescent illuminant F12; its weighting
+                                         tables are data of their own, not derived
+                                         from its distribution */
+    SPEKTREL_ILLUMINANT_USER = 14,  /**< the user illuminant, registered with
+                                         _RegUserIlluminant(); all zero until then */
+    SPEKTREL_ILLUMINANT_SPARE = 23, /**< all-zero spare records (nine of them);
+                                         no weighting tables */
+    SPEKTREL_ILLUMINANT_A_UV_CUT = 160,         /**< A behind an ultraviolet-cut filter */
+    SPEKTREL_ILLUMINANT_A_UV_CUT_RECORD = 161,  /**< same distribution as 160, no weighting
+                                                     tables (colour answers 201) */
+    SPEKTREL_ILLUMINANT_LIGHT_SOURCE = 240,     /**< light-source path: the spectrum is the
+                                                     source's own spectral power */
+    SPEKTREL_ILLUMINANT_LIGHT_SOURCE_ALT = 241, /**< behaves as 240 */
+    SPEKTREL_ILLUMINANT_END = 255               /**< terminates the illuminant table (all zero) */
 };
 
 /**
@@ -650,7 +653,7 @@ SPEKTREL_API ResultCode _LoadIlluminantTable(void);
  * accepted and yields all-zero tables.
  *
  * @param[in] illuminant Distribution to install; its IlluminantSpd::id must be
- *            #ILLUMINANT_USER (14). Read only during the call.
+ *            #SPEKTREL_ILLUMINANT_USER (14). Read only during the call.
  *
  * @retval RESULT_OK                the distribution and both tables are replaced.
  * @retval CALCOLOR_ERR_ARGUMENT    (204) @p illuminant is null; nothing written.

@@ -147,7 +147,7 @@ def test_every_result_code_of_the_header_has_its_class_and_name(header_text):
 def test_selector_tables_match_the_header_enumerations(header_text):
     illuminants = _enum(header_text, "IlluminantId")
     for name, value in selectors.ILLUMINANTS.items():
-        key = "ILLUMINANT_A_UV_CUT" if name == "A-UV" else "ILLUMINANT_" + name
+        key = "SPEKTREL_ILLUMINANT_A_UV_CUT" if name == "A-UV" else "SPEKTREL_ILLUMINANT_" + name
         assert illuminants[key] == value
     spaces = _enum(header_text, "ColorSpace")
     expected = {"lab": "COLOR_LAB", "lch": "COLOR_LCH", "xyz": "COLOR_XYZ", "yxy": "COLOR_YXY",
@@ -159,7 +159,7 @@ def test_selector_tables_match_the_header_enumerations(header_text):
     for name, value in selectors.DELTA_E_FORMULAS.items():
         assert formulas["DELTA_E_" + name.upper()] == value
     assert _enum(header_text, "ObserverIndex") == {"OBSERVER_2_DEGREE": 0, "OBSERVER_10_DEGREE": 1}
-    assert illuminants["ILLUMINANT_LIGHT_SOURCE"] == selectors.ILLUMINANT_LIGHT_SOURCE
+    assert illuminants["SPEKTREL_ILLUMINANT_LIGHT_SOURCE"] == selectors.ILLUMINANT_LIGHT_SOURCE
 
 
 def test_no_value_marker_is_the_largest_finite_float(header_text):

@@ -23,7 +23,7 @@ constexpr int32_t kReservedColorSpace = 5;
 
 // Ids 240 and 241 mark the spectrum as a light source's own spectral power.
 bool IsLightSource(int32_t illuminant) {
-    return illuminant == ILLUMINANT_LIGHT_SOURCE || illuminant == ILLUMINANT_LIGHT_SOURCE_ALT;
+    return illuminant == SPEKTREL_ILLUMINANT_LIGHT_SOURCE || illuminant == SPEKTREL_ILLUMINANT_LIGHT_SOURCE_ALT;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ IlluminantRegistry illuminantRegistry = {nullptr, 0};
 void LoadIlluminantRegistry() {
     IlluminantSpd* record = illuminantTable;
     int32_t count = 1;
-    while (record->id != ILLUMINANT_END) {
+    while (record->id != SPEKTREL_ILLUMINANT_END) {
         ++record;
         ++count;
     }

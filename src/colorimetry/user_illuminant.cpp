@@ -153,7 +153,7 @@ int InterpolateTo1nm(const float* grid5nm, const float* power5nm, const float* g
 }
 
 int BuildUserWeightTables(const IlluminantSpd* illuminant) {
-    if (illuminant == nullptr || illuminant->id != ILLUMINANT_USER) return 0;
+    if (illuminant == nullptr || illuminant->id != SPEKTREL_ILLUMINANT_USER) return 0;
     for (int k = 0; k < kIlluminantSampleCount; ++k) {
         illuminantWavelengths5nm[k] = static_cast<float>(300 + 5 * k);
     }

@@ -14,13 +14,13 @@ int LookupWeightTable(int32_t id, int32_t observer, const double** weights,
     const int observerSlot = observer == OBSERVER_2_DEGREE ? 0 : 1;
     const double* tableWeights = nullptr;
     const double* tableWhitePoint = nullptr;
-    if (id >= ILLUMINANT_A && id < kBuiltInWeightedIlluminants) {
+    if (id >= SPEKTREL_ILLUMINANT_A && id < kBuiltInWeightedIlluminants) {
         tableWeights = builtInWeights[id][observerSlot];
         tableWhitePoint = builtInWhitePoints[id][observerSlot];
-    } else if (id == ILLUMINANT_USER) {
+    } else if (id == SPEKTREL_ILLUMINANT_USER) {
         tableWeights = userWeights[observerSlot];
         tableWhitePoint = userWhitePoints[observerSlot];
-    } else if (id == ILLUMINANT_A_UV_CUT) {
+    } else if (id == SPEKTREL_ILLUMINANT_A_UV_CUT) {
         tableWeights = uvCutWeights[observerSlot];
         tableWhitePoint = uvCutWhitePoints[observerSlot];
     } else {

@@ -86,9 +86,9 @@ int WhitenessTint(double luminance, double chromaticityX, double chromaticityY, 
                   int32_t illuminant, double* whiteness, double* tint) {
     if (whiteness == nullptr || tint == nullptr) return 0;
     // Whiteness is defined for daylight-like illuminants only.
-    if (illuminant < ILLUMINANT_C || illuminant > ILLUMINANT_D65) return 0;
+    if (illuminant < SPEKTREL_ILLUMINANT_C || illuminant > SPEKTREL_ILLUMINANT_D65) return 0;
     const int observerSlot = observer == OBSERVER_2_DEGREE ? 0 : 1;
-    const WhitePoint white = kWhitenessWhitePoints[illuminant - ILLUMINANT_C][observerSlot];
+    const WhitePoint white = kWhitenessWhitePoints[illuminant - SPEKTREL_ILLUMINANT_C][observerSlot];
     const double tintFactor =
         observer == OBSERVER_2_DEGREE ? kTintFactor2Degree : kTintFactor10Degree;
 

@@ -79,9 +79,9 @@ ResultCode ComputeVirtualRadianceFactor(const PreRadFactorResult* input, float* 
         const bool measurementsDiffer =
             std::memcmp(input->preRadFactor1, input->preRadFactor2, sizeof input->preRadFactor1) != 0;
         if (measurementsDiffer) {
-            if (illuminant == ILLUMINANT_A_UV_CUT) {
+            if (illuminant == SPEKTREL_ILLUMINANT_A_UV_CUT) {
                 AdjustForUltravioletCut(radianceFactor);
-            } else if (illuminant >= ILLUMINANT_USER && illuminant <= ILLUMINANT_SPARE) {
+            } else if (illuminant >= SPEKTREL_ILLUMINANT_USER && illuminant <= SPEKTREL_ILLUMINANT_SPARE) {
                 AdjustForUserDistribution(radianceFactor, *record);
             }
         }

@@ -7,11 +7,11 @@
 // weighting tables are built for the colour computations.
 extern "C" SPEKTREL_API ResultCode _RegUserIlluminant(const IlluminantSpd* illuminant) {
     if (illuminant == nullptr) return CALCOLOR_ERR_ARGUMENT;
-    if (illuminant->id != ILLUMINANT_USER) return CALCOLOR_ERR_UNSUPPORTED;
+    if (illuminant->id != SPEKTREL_ILLUMINANT_USER) return CALCOLOR_ERR_UNSUPPORTED;
 
     // The distribution is installed before the tables are built and stays
     // even if the build fails; the record keeps its own id.
-    IlluminantSpd& userRecord = spektrel::illuminantTable[ILLUMINANT_USER];
+    IlluminantSpd& userRecord = spektrel::illuminantTable[SPEKTREL_ILLUMINANT_USER];
     for (int k = 0; k < spektrel::kIlluminantSampleCount; ++k) {
         userRecord.power[k] = illuminant->power[k];
     }

@@ -23,12 +23,12 @@ constexpr int SampleIndex(int nanometres) { return nanometres - 360; }
 
 // The weights of one built-in table (ids 0 to 13 and 160).
 const double* WeightsOf(int id, int observer) {
-    return id == ILLUMINANT_A_UV_CUT ? uvCutWeights[observer] : builtInWeights[id][observer];
+    return id == SPEKTREL_ILLUMINANT_A_UV_CUT ? uvCutWeights[observer] : builtInWeights[id][observer];
 }
 
 // The stored white point of one built-in table.
 const double* WhitePointOf(int id, int observer) {
-    return id == ILLUMINANT_A_UV_CUT ? uvCutWhitePoints[observer]
+    return id == SPEKTREL_ILLUMINANT_A_UV_CUT ? uvCutWhitePoints[observer]
                                      : builtInWhitePoints[id][observer];
 }
 
@@ -54,14 +54,14 @@ struct WeightedIlluminant {
 // Smooth distributions follow the construction rule closely; the lamps' line spectra
 // depend more on the 1 nm interpolation, and their Y sums show it.
 const WeightedIlluminant kWeightedIlluminants[] = {
-    {"A", ILLUMINANT_A, 0.004, 0.003},        {"C", ILLUMINANT_C, 0.004, 0.003},
-    {"D50", ILLUMINANT_D50, 0.01, 0.003},     {"D65", ILLUMINANT_D65, 0.004, 0.003},
-    {"ID50", ILLUMINANT_ID50, 0.01, 0.003},   {"ID65", ILLUMINANT_ID65, 0.01, 0.003},
-    {"F2", ILLUMINANT_F2, 0.01, 0.005},       {"F6", ILLUMINANT_F6, 0.01, 0.005},
-    {"F7", ILLUMINANT_F7, 0.01, 0.005},       {"F8", ILLUMINANT_F8, 0.01, 0.005},
-    {"F9", ILLUMINANT_F9, 0.01, 0.005},       {"F10", ILLUMINANT_F10, 0.01, 0.005},
-    {"F11", ILLUMINANT_F11, 0.01, 0.005},     {"F12", ILLUMINANT_F12, 0.01, 0.005},
-    {"A behind UV cut", ILLUMINANT_A_UV_CUT, 0.004, 0.003},
+    {"A", SPEKTREL_ILLUMINANT_A, 0.004, 0.003},        {"C", SPEKTREL_ILLUMINANT_C, 0.004, 0.003},
+    {"D50", SPEKTREL_ILLUMINANT_D50, 0.01, 0.003},     {"D65", SPEKTREL_ILLUMINANT_D65, 0.004, 0.003},
+    {"ID50", SPEKTREL_ILLUMINANT_ID50, 0.01, 0.003},   {"ID65", SPEKTREL_ILLUMINANT_ID65, 0.01, 0.003},
+    {"F2", SPEKTREL_ILLUMINANT_F2, 0.01, 0.005},       {"F6", SPEKTREL_ILLUMINANT_F6, 0.01, 0.005},
+    {"F7", SPEKTREL_ILLUMINANT_F7, 0.01, 0.005},       {"F8", SPEKTREL_ILLUMINANT_F8, 0.01, 0.005},
+    {"F9", SPEKTREL_ILLUMINANT_F9, 0.01, 0.005},       {"F10", SPEKTREL_ILLUMINANT_F10, 0.01, 0.005},
+    {"F11", SPEKTREL_ILLUMINANT_F11, 0.01, 0.005},     {"F12", SPEKTREL_ILLUMINANT_F12, 0.01, 0.005},
+    {"A behind UV cut", SPEKTREL_ILLUMINANT_A_UV_CUT, 0.004, 0.003},
 };
 
 // ---------------------------------------------------------------------------------------
@@ -119,9 +119,9 @@ TEST(BuiltInWeightTables, StoredWhitePointsAreTheReferenceValues) {
         double xn, zn;
     };
     const Case cases[] = {
-        {ILLUMINANT_D65, 0, 95.047, 108.883}, {ILLUMINANT_D65, 1, 94.811, 107.304},
-        {ILLUMINANT_A, 0, 109.850, 35.585},   {ILLUMINANT_A, 1, 111.144, 35.200},
-        {ILLUMINANT_F12, 0, 104.337, 38.200}, {ILLUMINANT_A_UV_CUT, 1, 111.014, 34.526},
+        {SPEKTREL_ILLUMINANT_D65, 0, 95.047, 108.883}, {SPEKTREL_ILLUMINANT_D65, 1, 94.811, 107.304},
+        {SPEKTREL_ILLUMINANT_A, 0, 109.850, 35.585},   {SPEKTREL_ILLUMINANT_A, 1, 111.144, 35.200},
+        {SPEKTREL_ILLUMINANT_F12, 0, 104.337, 38.200}, {SPEKTREL_ILLUMINANT_A_UV_CUT, 1, 111.014, 34.526},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id << ", observer " << c.observer);
@@ -141,7 +141,7 @@ TEST(BuiltInWeightTables, D65TenDegreeRowsMatchThePublishedWeights) {
         {380, 0.000, 0.000, -0.002}, {400, 0.137, 0.014, 0.612}, {440, 3.418, 0.554, 17.537},
         {450, 3.699, 0.890, 19.888}, {470, 1.933, 1.838, 13.000},
     };
-    const double* weights = builtInWeights[ILLUMINANT_D65][OBSERVER_10_DEGREE];
+    const double* weights = builtInWeights[SPEKTREL_ILLUMINANT_D65][OBSERVER_10_DEGREE];
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.nanometres << " nm");
         const int node = NodeIndex(row.nanometres);
@@ -153,8 +153,8 @@ TEST(BuiltInWeightTables, D65TenDegreeRowsMatchThePublishedWeights) {
 
 // The F12 tables are the instrument's own data, not derived from the F12 record.
 TEST(BuiltInWeightTables, F12IsTheInstrumentsOwnTable) {
-    const double* twoDegree = builtInWeights[ILLUMINANT_F12][OBSERVER_2_DEGREE];
-    const double* tenDegree = builtInWeights[ILLUMINANT_F12][OBSERVER_10_DEGREE];
+    const double* twoDegree = builtInWeights[SPEKTREL_ILLUMINANT_F12][OBSERVER_2_DEGREE];
+    const double* tenDegree = builtInWeights[SPEKTREL_ILLUMINANT_F12][OBSERVER_10_DEGREE];
     EXPECT_EQ(twoDegree[NodeIndex(610)], 33.391);
     EXPECT_EQ(twoDegree[kWeightNodeCount + NodeIndex(540)], 25.737);
     EXPECT_EQ(twoDegree[2 * kWeightNodeCount + NodeIndex(440)], 12.882);
@@ -178,19 +178,19 @@ TEST(BuiltInWeightTables, F12IsTheInstrumentsOwnTable) {
 
 TEST(BuiltInIlluminantTable, RecordsAreInTheFixedOrder) {
     ASSERT_EQ(kIlluminantRecordCount, 27);
-    for (int position = 0; position <= ILLUMINANT_USER; ++position) {
+    for (int position = 0; position <= SPEKTREL_ILLUMINANT_USER; ++position) {
         EXPECT_EQ(Record(position).id, position);
     }
     for (int position = 15; position < 24; ++position) {
-        EXPECT_EQ(Record(position).id, ILLUMINANT_SPARE) << "position " << position;
+        EXPECT_EQ(Record(position).id, SPEKTREL_ILLUMINANT_SPARE) << "position " << position;
     }
-    EXPECT_EQ(Record(24).id, ILLUMINANT_A_UV_CUT);
-    EXPECT_EQ(Record(25).id, ILLUMINANT_A_UV_CUT_RECORD);
-    EXPECT_EQ(Record(26).id, ILLUMINANT_END);
+    EXPECT_EQ(Record(24).id, SPEKTREL_ILLUMINANT_A_UV_CUT);
+    EXPECT_EQ(Record(25).id, SPEKTREL_ILLUMINANT_A_UV_CUT_RECORD);
+    EXPECT_EQ(Record(26).id, SPEKTREL_ILLUMINANT_END);
 }
 
 TEST(BuiltInIlluminantTable, SpareEndAndUnregisteredUserRecordsAreZero) {
-    for (int position = ILLUMINANT_USER; position < 24; ++position) {
+    for (int position = SPEKTREL_ILLUMINANT_USER; position < 24; ++position) {
         for (float power : Record(position).power) EXPECT_EQ(power, 0.0f) << position;
     }
     for (float power : Record(26).power) EXPECT_EQ(power, 0.0f);
@@ -203,11 +203,11 @@ TEST(BuiltInIlluminantTable, PublishedValuesArriveUnchanged) {
         float power;
     };
     const Case cases[] = {
-        {ILLUMINANT_A, 300, 0.930483f}, {ILLUMINANT_A, 560, 100.0f},
-        {ILLUMINANT_A, 780, 241.675f},  {ILLUMINANT_C, 560, 105.3f},
-        {ILLUMINANT_D50, 380, 24.488f}, {ILLUMINANT_D65, 560, 100.0f},
-        {ILLUMINANT_D65, 300, 0.0341f}, {ILLUMINANT_ID65, 315, 0.0f},
-        {ILLUMINANT_F10, 600, 6.52f},   {ILLUMINANT_F12, 780, 0.05f},
+        {SPEKTREL_ILLUMINANT_A, 300, 0.930483f}, {SPEKTREL_ILLUMINANT_A, 560, 100.0f},
+        {SPEKTREL_ILLUMINANT_A, 780, 241.675f},  {SPEKTREL_ILLUMINANT_C, 560, 105.3f},
+        {SPEKTREL_ILLUMINANT_D50, 380, 24.488f}, {SPEKTREL_ILLUMINANT_D65, 560, 100.0f},
+        {SPEKTREL_ILLUMINANT_D65, 300, 0.0341f}, {SPEKTREL_ILLUMINANT_ID65, 315, 0.0f},
+        {SPEKTREL_ILLUMINANT_F10, 600, 6.52f},   {SPEKTREL_ILLUMINANT_F12, 780, 0.05f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Record(c.id).power[RecordIndex(c.nanometres)], c.power)
@@ -221,9 +221,9 @@ TEST(BuiltInIlluminantTable, LampsAreExtendedBelow380nm) {
         float at360, at365, at370, at375, at380;
     };
     const Case cases[] = {
-        {ILLUMINANT_F2, 0.00f, 0.28f, 0.58f, 0.88f, 1.18f},   // rising: slope continued, cut at 0
-        {ILLUMINANT_F7, 0.08f, 0.70f, 1.32f, 1.94f, 2.56f},   // rising
-        {ILLUMINANT_F10, 0.22f, 0.44f, 0.67f, 0.89f, 1.11f},  // falling: line from 0 at 355 nm
+        {SPEKTREL_ILLUMINANT_F2, 0.00f, 0.28f, 0.58f, 0.88f, 1.18f},   // rising: slope continued, cut at 0
+        {SPEKTREL_ILLUMINANT_F7, 0.08f, 0.70f, 1.32f, 1.94f, 2.56f},   // rising
+        {SPEKTREL_ILLUMINANT_F10, 0.22f, 0.44f, 0.67f, 0.89f, 1.11f},  // falling: line from 0 at 355 nm
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "id " << c.id);
@@ -234,7 +234,7 @@ TEST(BuiltInIlluminantTable, LampsAreExtendedBelow380nm) {
         EXPECT_EQ(power[RecordIndex(375)], c.at375);
         EXPECT_EQ(power[RecordIndex(380)], c.at380);
     }
-    for (int id = ILLUMINANT_F2; id <= ILLUMINANT_F12; ++id) {
+    for (int id = SPEKTREL_ILLUMINANT_F2; id <= SPEKTREL_ILLUMINANT_F12; ++id) {
         for (int nanometres = 300; nanometres < 360; nanometres += 5) {
             EXPECT_EQ(Record(id).power[RecordIndex(nanometres)], 0.0f)
                 << "id " << id << " at " << nanometres << " nm";
@@ -252,7 +252,7 @@ TEST(BuiltInIlluminantTable, UvCutRecordsAreAThroughTheFilter) {
     EXPECT_EQ(filtered[RecordIndex(400)], 1.4708f);    // 14.708 x 0.1
     EXPECT_EQ(filtered[RecordIndex(435)], 26.5093f);   // 26.6425 x 0.995
     for (int nanometres = 440; nanometres <= 780; nanometres += 5) {
-        EXPECT_EQ(filtered[RecordIndex(nanometres)], Record(ILLUMINANT_A).power[RecordIndex(nanometres)])
+        EXPECT_EQ(filtered[RecordIndex(nanometres)], Record(SPEKTREL_ILLUMINANT_A).power[RecordIndex(nanometres)])
             << nanometres << " nm";
     }
 }

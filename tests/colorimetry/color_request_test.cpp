@@ -133,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The table is looked up before the selector is read.
         FailureCase{"no table, bad selector", 0.5f, 7, 0, 161, 201},
         // Selectors of the reflectance path.
-        FailureCase{"reserved selector", 0.5f, 5, 0, ILLUMINANT_D65, 212},
-        FailureCase{"reserved selector, filter", 0.5f, 5, 1, ILLUMINANT_A_UV_CUT, 212},
-        FailureCase{"temperature of a reflectance", 0.5f, COLOR_CCT, 0, ILLUMINANT_D65, 204},
-        FailureCase{"selector -1", 0.5f, -1, 0, ILLUMINANT_D65, 204},
-        FailureCase{"selector 7", 0.5f, 7, 0, ILLUMINANT_D65, 204},
+        FailureCase{"reserved selector", 0.5f, 5, 0, SPEKTREL_ILLUMINANT_D65, 212},
+        FailureCase{"reserved selector, filter", 0.5f, 5, 1, SPEKTREL_ILLUMINANT_A_UV_CUT, 212},
+        FailureCase{"temperature of a reflectance", 0.5f, COLOR_CCT, 0, SPEKTREL_ILLUMINANT_D65, 204},
+        FailureCase{"selector -1", 0.5f, -1, 0, SPEKTREL_ILLUMINANT_D65, 204},
+        FailureCase{"selector 7", 0.5f, 7, 0, SPEKTREL_ILLUMINANT_D65, 204},
         // Selectors of the light-source path.
         FailureCase{"Lab of a light source", 1.0f, COLOR_LAB, 0, 240, 204},
         FailureCase{"LCh of a light source", 1.0f, COLOR_LCH, 0, 241, 204},
@@ -146,17 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"selector -1, light source", 1.0f, -1, 0, 241, 204},
         FailureCase{"selector 7, light source", 1.0f, 7, 1, 240, 204},
         // Conversions without a result.
-        FailureCase{"Yxy of black", 0.0f, COLOR_YXY, 0, ILLUMINANT_D65, 208},
-        FailureCase{"Hunter of black", 0.0f, COLOR_HUNTER_LAB, 0, ILLUMINANT_D65, 208},
+        FailureCase{"Yxy of black", 0.0f, COLOR_YXY, 0, SPEKTREL_ILLUMINANT_D65, 208},
+        FailureCase{"Hunter of black", 0.0f, COLOR_HUNTER_LAB, 0, SPEKTREL_ILLUMINANT_D65, 208},
         FailureCase{"Yxy of a dark source", 0.0f, COLOR_YXY, 1, 240, 208},
         FailureCase{"Yxy of a negative source", -1.0f, COLOR_YXY, 0, 240, 208},
-        FailureCase{"Yxy, user illuminant unset", 0.5f, COLOR_YXY, 0, ILLUMINANT_USER, 208},
-        FailureCase{"Hunter, user illuminant unset", 0.5f, COLOR_HUNTER_LAB, 1, ILLUMINANT_USER,
+        FailureCase{"Yxy, user illuminant unset", 0.5f, COLOR_YXY, 0, SPEKTREL_ILLUMINANT_USER, 208},
+        FailureCase{"Hunter, user illuminant unset", 0.5f, COLOR_HUNTER_LAB, 1, SPEKTREL_ILLUMINANT_USER,
                     208}));
 
 TEST_F(ColorRequestTest, MissingArgumentsGive204) {
     const Spectrum spectrum = Constant(0.5f);
-    ColorRequest request = MakeRequest(COLOR_XYZ, 0, ILLUMINANT_D65);
+    ColorRequest request = MakeRequest(COLOR_XYZ, 0, SPEKTREL_ILLUMINANT_D65);
     const ColorRequest before = request;
     EXPECT_EQ(ComputeColor(nullptr, &request), CALCOLOR_ERR_ARGUMENT);
     EXPECT_TRUE(SameBytes(request, before));
@@ -170,9 +170,9 @@ TEST_F(ColorRequestTest, PerfectWhiteUnderD65) {
     const Spectrum white = Constant(1.0f);
     const double* weights = nullptr;
     const double* whitePoint = nullptr;
-    ASSERT_EQ(LookupWeightTable(ILLUMINANT_D65, 0, &weights, &whitePoint), 1);
+    ASSERT_EQ(LookupWeightTable(SPEKTREL_ILLUMINANT_D65, 0, &weights, &whitePoint), 1);
 
-    const ColorRequest xyz = Succeed(white, COLOR_XYZ, 0, ILLUMINANT_D65);
+    const ColorRequest xyz = Succeed(white, COLOR_XYZ, 0, SPEKTREL_ILLUMINANT_D65);
     const float* values[3] = {&xyz.value1, &xyz.value2, &xyz.value3};
     for (int channel = 0; channel < 3; ++channel) {
         double columnSum = 0.0;
@@ -183,12 +183,12 @@ TEST_F(ColorRequestTest, PerfectWhiteUnderD65) {
         EXPECT_NEAR(*values[channel], whitePoint[channel], 0.004);
     }
 
-    const ColorRequest lab = Succeed(white, COLOR_LAB, 0, ILLUMINANT_D65);
+    const ColorRequest lab = Succeed(white, COLOR_LAB, 0, SPEKTREL_ILLUMINANT_D65);
     EXPECT_NEAR(lab.value1, 100.0f, 0.01f);
     EXPECT_NEAR(lab.value2, 0.0f, 0.05f);
     EXPECT_NEAR(lab.value3, 0.0f, 0.05f);
 
-    const ColorRequest hunter = Succeed(white, COLOR_HUNTER_LAB, 0, ILLUMINANT_D65);
+    const ColorRequest hunter = Succeed(white, COLOR_HUNTER_LAB, 0, SPEKTREL_ILLUMINANT_D65);
     EXPECT_NEAR(hunter.value1, 100.0f, 0.01f);
     EXPECT_NEAR(hunter.value2, 0.0f, 0.05f);
     EXPECT_NEAR(hunter.value3, 0.0f, 0.05f);
@@ -196,7 +196,7 @@ TEST_F(ColorRequestTest, PerfectWhiteUnderD65) {
 
 TEST_F(ColorRequestTest, ColourSpacesAgreeWithEachOther) {
     const Spectrum spectrum = Coloured();
-    for (int32_t illuminant : {ILLUMINANT_A, ILLUMINANT_D65, ILLUMINANT_F11, ILLUMINANT_A_UV_CUT}) {
+    for (int32_t illuminant : {SPEKTREL_ILLUMINANT_A, SPEKTREL_ILLUMINANT_D65, SPEKTREL_ILLUMINANT_F11, SPEKTREL_ILLUMINANT_A_UV_CUT}) {
         for (int32_t observer : {0, 1}) {
             const double* weights = nullptr;
             const double* whitePoint = nullptr;
@@ -227,7 +227,7 @@ TEST_F(ColorRequestTest, ColourSpacesAgreeWithEachOther) {
 }
 
 TEST_F(ColorRequestTest, MidGreyUnderD65) {
-    const ColorRequest lab = Succeed(Constant(0.5f), COLOR_LAB, 0, ILLUMINANT_D65);
+    const ColorRequest lab = Succeed(Constant(0.5f), COLOR_LAB, 0, SPEKTREL_ILLUMINANT_D65);
     EXPECT_NEAR(lab.value1, 116.0 * std::cbrt(0.5) - 16.0, 0.01);
     EXPECT_NEAR(lab.value2, 0.0f, 0.05f);
     EXPECT_NEAR(lab.value3, 0.0f, 0.05f);
@@ -235,7 +235,7 @@ TEST_F(ColorRequestTest, MidGreyUnderD65) {
 
 TEST_F(ColorRequestTest, EveryNonZeroObserverIsTenDegree) {
     const Spectrum spectrum = Coloured();
-    for (int32_t illuminant : {ILLUMINANT_C, ILLUMINANT_A_UV_CUT}) {
+    for (int32_t illuminant : {SPEKTREL_ILLUMINANT_C, SPEKTREL_ILLUMINANT_A_UV_CUT}) {
         const ColorRequest tenDegree = Succeed(spectrum, COLOR_LAB, 1, illuminant);
         const ColorRequest two = Succeed(spectrum, COLOR_LAB, 0, illuminant);
         for (int32_t observer : {7, -1}) {
@@ -248,22 +248,22 @@ TEST_F(ColorRequestTest, EveryNonZeroObserverIsTenDegree) {
 
 TEST_F(ColorRequestTest, BlackGivesZeroLab) {
     const Spectrum black = Constant(0.0f);
-    const ColorRequest xyz = Succeed(black, COLOR_XYZ, 0, ILLUMINANT_D65);
+    const ColorRequest xyz = Succeed(black, COLOR_XYZ, 0, SPEKTREL_ILLUMINANT_D65);
     EXPECT_EQ(xyz.value1, 0.0f);
     EXPECT_EQ(xyz.value2, 0.0f);
     EXPECT_EQ(xyz.value3, 0.0f);
-    const ColorRequest lab = Succeed(black, COLOR_LAB, 0, ILLUMINANT_D65);
+    const ColorRequest lab = Succeed(black, COLOR_LAB, 0, SPEKTREL_ILLUMINANT_D65);
     EXPECT_EQ(lab.value1, 0.0f);
     EXPECT_EQ(lab.value2, 0.0f);
     EXPECT_EQ(lab.value3, 0.0f);
-    const ColorRequest lch = Succeed(black, COLOR_LCH, 1, ILLUMINANT_D65);
+    const ColorRequest lch = Succeed(black, COLOR_LCH, 1, SPEKTREL_ILLUMINANT_D65);
     EXPECT_EQ(lch.value1, 0.0f);
     EXPECT_EQ(lch.value2, 0.0f);
     EXPECT_EQ(lch.value3, 0.0f);
 }
 
 TEST_F(ColorRequestTest, NegativeSumsAreZero) {
-    const ColorRequest xyz = Succeed(Constant(-0.3f), COLOR_XYZ, 1, ILLUMINANT_A);
+    const ColorRequest xyz = Succeed(Constant(-0.3f), COLOR_XYZ, 1, SPEKTREL_ILLUMINANT_A);
     EXPECT_EQ(xyz.value1, 0.0f);
     EXPECT_EQ(xyz.value2, 0.0f);
     EXPECT_EQ(xyz.value3, 0.0f);
@@ -271,11 +271,11 @@ TEST_F(ColorRequestTest, NegativeSumsAreZero) {
 
 TEST_F(ColorRequestTest, UnregisteredUserIlluminantGivesBlack) {
     for (int32_t observer : {0, 1}) {
-        const ColorRequest xyz = Succeed(Constant(0.5f), COLOR_XYZ, observer, ILLUMINANT_USER);
+        const ColorRequest xyz = Succeed(Constant(0.5f), COLOR_XYZ, observer, SPEKTREL_ILLUMINANT_USER);
         EXPECT_EQ(xyz.value1, 0.0f);
         EXPECT_EQ(xyz.value2, 0.0f);
         EXPECT_EQ(xyz.value3, 0.0f);
-        const ColorRequest lab = Succeed(Constant(0.5f), COLOR_LAB, observer, ILLUMINANT_USER);
+        const ColorRequest lab = Succeed(Constant(0.5f), COLOR_LAB, observer, SPEKTREL_ILLUMINANT_USER);
         EXPECT_EQ(lab.value1, 0.0f);
         EXPECT_EQ(lab.value2, 0.0f);
         EXPECT_EQ(lab.value3, 0.0f);
@@ -286,11 +286,11 @@ TEST_F(ColorRequestTest, UserIlluminantTablesAreUsed) {
     // Installed by hand here: the weights of D65 under id 14.
     const double* weights = nullptr;
     const double* whitePoint = nullptr;
-    ASSERT_EQ(LookupWeightTable(ILLUMINANT_D65, 1, &weights, &whitePoint), 1);
+    ASSERT_EQ(LookupWeightTable(SPEKTREL_ILLUMINANT_D65, 1, &weights, &whitePoint), 1);
     std::memcpy(userWeights[1], weights, sizeof userWeights[1]);
     std::memcpy(userWhitePoints[1], whitePoint, sizeof userWhitePoints[1]);
-    const ColorRequest user = Succeed(Coloured(), COLOR_LAB, 1, ILLUMINANT_USER);
-    const ColorRequest builtIn = Succeed(Coloured(), COLOR_LAB, 1, ILLUMINANT_D65);
+    const ColorRequest user = Succeed(Coloured(), COLOR_LAB, 1, SPEKTREL_ILLUMINANT_USER);
+    const ColorRequest builtIn = Succeed(Coloured(), COLOR_LAB, 1, SPEKTREL_ILLUMINANT_D65);
     EXPECT_EQ(std::memcmp(&user.value1, &builtIn.value1, 3 * sizeof(float)), 0);
 }
 
@@ -436,7 +436,7 @@ TEST(ConvertColorSpace, StoresTheSelectedSpaceRoundedToSingle) {
                  {COLOR_YXY, yxy[1], yxy[2], yxy[0]},
                  {COLOR_HUNTER_LAB, hunter[0], hunter[1], hunter[2]}};
     for (const auto& c : cases) {
-        ColorRequest request = MakeRequest(c.colorSpace, 0, ILLUMINANT_D65);
+        ColorRequest request = MakeRequest(c.colorSpace, 0, SPEKTREL_ILLUMINANT_D65);
         ASSERT_EQ(ConvertColorSpace(&request, xyz, white), RESULT_OK) << c.colorSpace;
         EXPECT_EQ(request.value1, static_cast<float>(c.first)) << c.colorSpace;
         EXPECT_EQ(request.value2, static_cast<float>(c.second)) << c.colorSpace;
@@ -452,7 +452,7 @@ TEST(ConvertColorSpace, HueJustBelowFullTurnIsStoredAsFullTurn) {
     const double fX = fY + 10.0 / 500.0;
     const double fZ = fY + 1e-9 / 200.0;
     const double xyz[3] = {fX * fX * fX, fY * fY * fY, fZ * fZ * fZ};
-    ColorRequest request = MakeRequest(COLOR_LCH, 0, ILLUMINANT_D65);
+    ColorRequest request = MakeRequest(COLOR_LCH, 0, SPEKTREL_ILLUMINANT_D65);
     ASSERT_EQ(ConvertColorSpace(&request, xyz, white), RESULT_OK);
     EXPECT_NEAR(request.value1, 50.0f, 1e-4f);
     EXPECT_NEAR(request.value2, 10.0f, 1e-4f);

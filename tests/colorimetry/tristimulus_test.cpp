@@ -24,7 +24,7 @@ void NumberedSpectrum(float* spectrum) {
 class WeightedTristimulusD65 : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(LookupWeightTable(ILLUMINANT_D65, OBSERVER_2_DEGREE, &weights, &whitePoint), 1);
+        ASSERT_EQ(LookupWeightTable(SPEKTREL_ILLUMINANT_D65, OBSERVER_2_DEGREE, &weights, &whitePoint), 1);
     }
     double ColumnSum(int channel, int firstNode, int lastNode) const {
         double sum = 0.0;

@@ -140,7 +140,7 @@ TEST(InterpolateTo1nm, FailsForMissingArraysAndUnbracketedWavelengths) {
 class BuildUserWeightTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedRecord_ = illuminantTable[ILLUMINANT_USER];
+        savedRecord_ = illuminantTable[SPEKTREL_ILLUMINANT_USER];
         std::memcpy(savedWeights_, userWeights, sizeof userWeights);
         std::memcpy(savedWhitePoints_, userWhitePoints, sizeof userWhitePoints);
         std::memcpy(savedGrid5nm_, illuminantWavelengths5nm, sizeof illuminantWavelengths5nm);
@@ -148,7 +148,7 @@ protected:
         std::memcpy(savedDistribution_, userDistribution1nm, sizeof userDistribution1nm);
     }
     void TearDown() override {
-        illuminantTable[ILLUMINANT_USER] = savedRecord_;
+        illuminantTable[SPEKTREL_ILLUMINANT_USER] = savedRecord_;
         std::memcpy(userWeights, savedWeights_, sizeof userWeights);
         std::memcpy(userWhitePoints, savedWhitePoints_, sizeof userWhitePoints);
         std::memcpy(illuminantWavelengths5nm, savedGrid5nm_, sizeof illuminantWavelengths5nm);
@@ -159,7 +159,7 @@ protected:
     // A built-in record offered as the user illuminant.
     static IlluminantSpd AsUserRecord(int tableIndex) {
         IlluminantSpd record = illuminantTable[tableIndex];
-        record.id = ILLUMINANT_USER;
+        record.id = SPEKTREL_ILLUMINANT_USER;
         return record;
     }
 
@@ -191,12 +191,12 @@ struct TableSnapshot {
 };
 
 TEST_F(BuildUserWeightTablesTest, IlluminantAGivesTheBuiltInATables) {
-    const IlluminantSpd record = AsUserRecord(ILLUMINANT_A);
+    const IlluminantSpd record = AsUserRecord(SPEKTREL_ILLUMINANT_A);
     ASSERT_EQ(1, BuildUserWeightTables(&record));
     for (int observer = 0; observer < 2; ++observer) {
         SCOPED_TRACE(observer == 0 ? "2 degree" : "10 degree");
         for (int w = 0; w < kWeightCount; ++w) {
-            EXPECT_NEAR(builtInWeights[ILLUMINANT_A][observer][w], userWeights[observer][w], 0.001)
+            EXPECT_NEAR(builtInWeights[SPEKTREL_ILLUMINANT_A][observer][w], userWeights[observer][w], 0.001)
                 << "weight " << w;
         }
     }
@@ -209,7 +209,7 @@ TEST_F(BuildUserWeightTablesTest, IlluminantAGivesTheBuiltInATables) {
 }
 
 TEST_F(BuildUserWeightTablesTest, WhitePointIsTheRunningSumOfTheUnroundedWeights) {
-    const IlluminantSpd record = AsUserRecord(ILLUMINANT_D65);
+    const IlluminantSpd record = AsUserRecord(SPEKTREL_ILLUMINANT_D65);
     ASSERT_EQ(1, BuildUserWeightTables(&record));
     for (int observer = 0; observer < 2; ++observer) {
         for (int component = 0; component < 3; ++component) {
@@ -229,7 +229,7 @@ TEST_F(BuildUserWeightTablesTest, WhitePointIsTheRunningSumOfTheUnroundedWeights
 }
 
 TEST_F(BuildUserWeightTablesTest, ScaleOfTheDistributionDoesNotMatter) {
-    const IlluminantSpd record = AsUserRecord(ILLUMINANT_A);
+    const IlluminantSpd record = AsUserRecord(SPEKTREL_ILLUMINANT_A);
     ASSERT_EQ(1, BuildUserWeightTables(&record));
     const TableSnapshot reference;
     struct ScaleCase {
@@ -260,7 +260,7 @@ TEST_F(BuildUserWeightTablesTest, ScaleOfTheDistributionDoesNotMatter) {
 }
 
 TEST_F(BuildUserWeightTablesTest, OnlyValuesFrom355nmOnReachTheTables) {
-    const IlluminantSpd record = AsUserRecord(ILLUMINANT_D65);
+    const IlluminantSpd record = AsUserRecord(SPEKTREL_ILLUMINANT_D65);
     ASSERT_EQ(1, BuildUserWeightTables(&record));
     const TableSnapshot reference;
 
@@ -284,15 +284,15 @@ TEST_F(BuildUserWeightTablesTest, OnlyValuesFrom355nmOnReachTheTables) {
 }
 
 TEST_F(BuildUserWeightTablesTest, DistributionWithoutPositiveLuminanceGivesZeroTables) {
-    IlluminantSpd allZero = AsUserRecord(ILLUMINANT_A);
+    IlluminantSpd allZero = AsUserRecord(SPEKTREL_ILLUMINANT_A);
     for (float& value : allZero.power) value = 0.0f;
-    IlluminantSpd negative = AsUserRecord(ILLUMINANT_A);
+    IlluminantSpd negative = AsUserRecord(SPEKTREL_ILLUMINANT_A);
     for (float& value : negative.power) value = -value;
     const IlluminantSpd* cases[] = {&allZero, &negative};
     const double zeroWeights[2][kWeightCount] = {};
     const double zeroWhitePoints[2][3] = {};
     for (const IlluminantSpd* record : cases) {
-        const IlluminantSpd start = AsUserRecord(ILLUMINANT_D65);
+        const IlluminantSpd start = AsUserRecord(SPEKTREL_ILLUMINANT_D65);
         ASSERT_EQ(1, BuildUserWeightTables(&start));
         ASSERT_EQ(1, BuildUserWeightTables(record));
         EXPECT_TRUE(TablesEqual(zeroWeights, zeroWhitePoints));
@@ -300,12 +300,12 @@ TEST_F(BuildUserWeightTablesTest, DistributionWithoutPositiveLuminanceGivesZeroT
 }
 
 TEST_F(BuildUserWeightTablesTest, RecordsOtherThanId14LeaveTheTablesAlone) {
-    const IlluminantSpd start = AsUserRecord(ILLUMINANT_A);
+    const IlluminantSpd start = AsUserRecord(SPEKTREL_ILLUMINANT_A);
     ASSERT_EQ(1, BuildUserWeightTables(&start));
     const TableSnapshot before;
     EXPECT_EQ(0, BuildUserWeightTables(nullptr));
     for (int32_t id : {13, 15, 0, -14}) {
-        IlluminantSpd record = AsUserRecord(ILLUMINANT_D65);
+        IlluminantSpd record = AsUserRecord(SPEKTREL_ILLUMINANT_D65);
         record.id = id;
         EXPECT_EQ(0, BuildUserWeightTables(&record)) << "id " << id;
     }

@@ -116,7 +116,7 @@ TEST(SpectrumToIndexTest, WeightedBandMeanDividesByTheWeightTotal) {
 // Constant 1.0 sits at the white point of every table: W = Y = 100, T = 0.
 TEST(SpectrumToIndexTest, PerfectDiffuserIsHundredWhiteWithoutTint) {
     const Spectrum white = Constant(1.0f);
-    for (int32_t illuminant : {ILLUMINANT_C, ILLUMINANT_D50, ILLUMINANT_D65}) {
+    for (int32_t illuminant : {SPEKTREL_ILLUMINANT_C, SPEKTREL_ILLUMINANT_D50, SPEKTREL_ILLUMINANT_D65}) {
         for (int32_t observer : {OBSERVER_2_DEGREE, OBSERVER_10_DEGREE}) {
             IndexRequest request = WhitenessRequest(observer, illuminant);
             ASSERT_EQ(_SpectrumToIndex(white.values, &request, INDEX_WHITENESS_TINT), RESULT_OK)
@@ -137,10 +137,10 @@ TEST(SpectrumToIndexTest, WhitenessFailuresLeaveTheRequestAlone) {
         const Spectrum* spectrum;
         int32_t illuminant;
     };
-    for (const Case& testCase : {Case{&white, ILLUMINANT_A}, Case{&white, ILLUMINANT_USER},
-                                 Case{&white, ILLUMINANT_ID65}, Case{&white, ILLUMINANT_LIGHT_SOURCE},
-                                 Case{&white, -1}, Case{&white, 300}, Case{&grey, ILLUMINANT_D65},
-                                 Case{&black, ILLUMINANT_C}}) {
+    for (const Case& testCase : {Case{&white, SPEKTREL_ILLUMINANT_A}, Case{&white, SPEKTREL_ILLUMINANT_USER},
+                                 Case{&white, SPEKTREL_ILLUMINANT_ID65}, Case{&white, SPEKTREL_ILLUMINANT_LIGHT_SOURCE},
+                                 Case{&white, -1}, Case{&white, 300}, Case{&grey, SPEKTREL_ILLUMINANT_D65},
+                                 Case{&black, SPEKTREL_ILLUMINANT_C}}) {
         const IndexRequest before = WhitenessRequest(OBSERVER_2_DEGREE, testCase.illuminant);
         IndexRequest request = before;
         EXPECT_EQ(_SpectrumToIndex(testCase.spectrum->values, &request, INDEX_WHITENESS_TINT),
@@ -153,7 +153,7 @@ TEST(SpectrumToIndexTest, WhitenessFailuresLeaveTheRequestAlone) {
 TEST(SpectrumToIndexTest, BadArgumentsAreRejectedBeforeAnyWork) {
     const Spectrum white = Constant(1.0f);
     for (int32_t index : {3, -1, 255, INT32_MIN}) {
-        const IndexRequest before = WhitenessRequest(OBSERVER_2_DEGREE, ILLUMINANT_D65);
+        const IndexRequest before = WhitenessRequest(OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_D65);
         IndexRequest request = before;
         EXPECT_EQ(_SpectrumToIndex(white.values, &request, index), CALCOLOR_ERR_ARGUMENT) << index;
         EXPECT_TRUE(SameBytes(request, before));
@@ -171,7 +171,7 @@ TEST(SpectrumToIndexTest, CallerSpectrumIsNeverWritten) {
     for (int band = 0; band < kBands; ++band) spectrum.values[band] = 0.9f - 0.001f * band;
     const Spectrum before = spectrum;
     for (int32_t index : {0, 1, 2}) {
-        IndexRequest request = WhitenessRequest(OBSERVER_10_DEGREE, ILLUMINANT_D65);
+        IndexRequest request = WhitenessRequest(OBSERVER_10_DEGREE, SPEKTREL_ILLUMINANT_D65);
         _SpectrumToIndex(spectrum.values, &request, index);
         EXPECT_EQ(std::memcmp(&spectrum, &before, sizeof spectrum), 0);
     }
@@ -184,7 +184,7 @@ TEST(SpectrumToIndexTest, NotANumberNeverCrashesAndNeverPasses) {
     ASSERT_EQ(_SpectrumToIndex(spectrum.values, &request, INDEX_BRIGHTNESS), RESULT_OK);
     EXPECT_TRUE(std::isnan(request.observerOrBrightness.brightness));
 
-    const IndexRequest before = WhitenessRequest(OBSERVER_2_DEGREE, ILLUMINANT_D65);
+    const IndexRequest before = WhitenessRequest(OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_D65);
     request = before;
     EXPECT_EQ(_SpectrumToIndex(spectrum.values, &request, INDEX_WHITENESS_TINT), CALCOLOR_ERR_INDEX);
     EXPECT_TRUE(SameBytes(request, before));
@@ -192,7 +192,7 @@ TEST(SpectrumToIndexTest, NotANumberNeverCrashesAndNeverPasses) {
     double whiteness = 0.0;
     double tint = 0.0;
     EXPECT_EQ(WhitenessTint(std::numeric_limits<double>::quiet_NaN(), 0.3127, 0.3290, 0,
-                            ILLUMINANT_D65, &whiteness, &tint),
+                            SPEKTREL_ILLUMINANT_D65, &whiteness, &tint),
               0);
 }
 

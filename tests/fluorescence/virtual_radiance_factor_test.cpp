@@ -25,13 +25,13 @@ class VirtualRadianceFactorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedRegistry = illuminantRegistry;
-        savedUserRecord = illuminantTable[ILLUMINANT_USER];
+        savedUserRecord = illuminantTable[SPEKTREL_ILLUMINANT_USER];
         LoadIlluminantRegistry();
         ResetMeasurement();
     }
     void TearDown() override {
         illuminantRegistry = savedRegistry;
-        illuminantTable[ILLUMINANT_USER] = savedUserRecord;
+        illuminantTable[SPEKTREL_ILLUMINANT_USER] = savedUserRecord;
     }
 
     void ResetMeasurement() {
@@ -50,7 +50,7 @@ class VirtualRadianceFactorTest : public ::testing::Test {
     template <typename Power>
     void SetUserPower(Power power) {
         for (int s = 0; s < SPEKTREL_ILLUMINANT_SAMPLES; ++s) {
-            illuminantTable[ILLUMINANT_USER].power[s] = power(s);
+            illuminantTable[SPEKTREL_ILLUMINANT_USER].power[s] = power(s);
         }
     }
     void MakeMeasurementsIdentical() {
@@ -109,8 +109,8 @@ TEST_F(VirtualRadianceFactorTest, DifferingMeasurementsAtTheEdgesOfTheBlend) {
 
 TEST_F(VirtualRadianceFactorTest, UltravioletCutRepeats400NmBelowIt) {
     float plain[kSpectrumBands];
-    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, plain, ILLUMINANT_A_UV_CUT_RECORD), RESULT_OK);
-    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, ILLUMINANT_A_UV_CUT), RESULT_OK);
+    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, plain, SPEKTREL_ILLUMINANT_A_UV_CUT_RECORD), RESULT_OK);
+    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, SPEKTREL_ILLUMINANT_A_UV_CUT), RESULT_OK);
     EXPECT_EQ(result[0], result[2]);
     EXPECT_EQ(result[1], result[2]);
     // 161 has the same distribution and keeps the condition 2 values there.
@@ -138,7 +138,7 @@ TEST_F(VirtualRadianceFactorTest, MeasurementsCompareAsRawMemory) {
         MakeMeasurementsIdentical();
         input.preRadFactor1[c.point] = c.value1;
         input.preRadFactor2[c.point] = c.value2;
-        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, ILLUMINANT_A_UV_CUT), RESULT_OK);
+        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, SPEKTREL_ILLUMINANT_A_UV_CUT), RESULT_OK);
         if (c.differ) {
             EXPECT_EQ(result[0], result[2]) << c.what;
             EXPECT_EQ(result[1], result[2]) << c.what;
@@ -168,7 +168,7 @@ TEST_F(VirtualRadianceFactorTest, TargetAtAConditionReturnsItsMeasurement) {
             if (s > 86) return c.reference[37];        // above 730 nm
             return c.reference[(s - 12) / 2];          // 5 nm samples between repeat
         });
-        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, ILLUMINANT_USER), RESULT_OK);
+        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, SPEKTREL_ILLUMINANT_USER), RESULT_OK);
         for (int i = 2; i <= 23; ++i) EXPECT_EQ(result[i], c.measurement[i + kOffset]) << i;
         EXPECT_EQ(result[0], input.preRadFactor2[2]);
     }
@@ -176,7 +176,7 @@ TEST_F(VirtualRadianceFactorTest, TargetAtAConditionReturnsItsMeasurement) {
 
 TEST_F(VirtualRadianceFactorTest, UserIlluminantWithoutPowerBelow420NmTakesThe420NmValue) {
     SetUserPower([](int s) { return s < 24 ? 0.0f : 50.0f + s; });  // 420 nm is sample 24
-    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, ILLUMINANT_USER), RESULT_OK);
+    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, SPEKTREL_ILLUMINANT_USER), RESULT_OK);
     ASSERT_TRUE(std::isfinite(result[4]));
     EXPECT_NE(result[4], 0.0f);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(result[i], result[4]) << i;
@@ -192,7 +192,7 @@ TEST_F(VirtualRadianceFactorTest, UserPowerAtABandDecidesWhetherItIsKept) {
     } cases[] = {{0.0f, false}, {-0.0f, false}, {-1.0f, false}, {kNaN, true}, {2.0f, true}};
     for (const Case& c : cases) {
         SetUserPower([&](int s) { return s == 64 ? c.power : 50.0f + s; });  // 620 nm
-        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, ILLUMINANT_USER), RESULT_OK);
+        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, SPEKTREL_ILLUMINANT_USER), RESULT_OK);
         EXPECT_TRUE(SameBits(result[24], c.kept ? Mean(24) : 0.0f)) << c.power;
     }
 }
@@ -210,7 +210,7 @@ TEST_F(VirtualRadianceFactorTest, ClearedStartTakesTheFirstNonZeroValue) {
         SetUserPower([](int s) { return s == 16 || s == 18 ? 0.0f : 50.0f + s; });
         input.preRadFactor1[4] = c.measured400;
         input.preRadFactor2[4] = c.measured400;
-        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, ILLUMINANT_USER), RESULT_OK);
+        ASSERT_EQ(ComputeVirtualRadianceFactor(&input, result, SPEKTREL_ILLUMINANT_USER), RESULT_OK);
         for (int i = 0; i < c.source; ++i) {
             EXPECT_TRUE(SameBits(result[i], result[c.source])) << c.what << " band " << i;
         }
@@ -227,10 +227,10 @@ TEST_F(VirtualRadianceFactorTest, AllZeroIlluminants) {
         int32_t id;
         bool identical;
         bool zeros;
-    } cases[] = {{ILLUMINANT_USER, false, true},
-                 {ILLUMINANT_SPARE, false, true},
-                 {ILLUMINANT_END, false, false},
-                 {ILLUMINANT_SPARE, true, false}};
+    } cases[] = {{SPEKTREL_ILLUMINANT_USER, false, true},
+                 {SPEKTREL_ILLUMINANT_SPARE, false, true},
+                 {SPEKTREL_ILLUMINANT_END, false, false},
+                 {SPEKTREL_ILLUMINANT_SPARE, true, false}};
     for (const Case& c : cases) {
         ResetMeasurement();
         SetUserPower([](int) { return 0.0f; });

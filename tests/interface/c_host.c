@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     LoadFunction load;
     ColorFunction toColor;
     DeltaEFunction deltaE;
-    ColorRequest request = {COLOR_LAB, OBSERVER_10_DEGREE, ILLUMINANT_D65, 0.0f, 0.0f, 0.0f};
+    ColorRequest request = {COLOR_LAB, OBSERVER_10_DEGREE, SPEKTREL_ILLUMINANT_D65, 0.0f, 0.0f, 0.0f};
     LabColor sample = {50.0f, 2.6772f, -79.7751f};
     LabColor reference = {50.0f, 0.0f, -82.7485f};
     DeltaEFactors factors = {1.0f, 1.0f, 1.0f};

@@ -100,8 +100,8 @@ TEST_F(CalcVirRadianceFactorTest, RaisesValuesBelowTheFloorOnly) {
     PreRadFactorResult before = input;
 
     float computed[SPEKTREL_SPECTRUM_BANDS];
-    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, computed, ILLUMINANT_D65), RESULT_OK);
-    ASSERT_EQ(_CalcVirRadianceFactor(&input, output, ILLUMINANT_D65), RESULT_OK);
+    ASSERT_EQ(ComputeVirtualRadianceFactor(&input, computed, SPEKTREL_ILLUMINANT_D65), RESULT_OK);
+    ASSERT_EQ(_CalcVirRadianceFactor(&input, output, SPEKTREL_ILLUMINANT_D65), RESULT_OK);
     EXPECT_EQ(std::memcmp(&before, &input, sizeof input), 0);
 
     bool checked[SPEKTREL_SPECTRUM_BANDS] = {};

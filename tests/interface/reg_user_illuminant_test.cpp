@@ -21,7 +21,7 @@ struct UserIlluminantState {
 
     static UserIlluminantState Capture() {
         UserIlluminantState state;
-        state.record = illuminantTable[ILLUMINANT_USER];
+        state.record = illuminantTable[SPEKTREL_ILLUMINANT_USER];
         std::memcpy(state.weights, userWeights, sizeof userWeights);
         std::memcpy(state.whitePoints, userWhitePoints, sizeof userWhitePoints);
         std::memcpy(state.grid5nm, illuminantWavelengths5nm, sizeof illuminantWavelengths5nm);
@@ -30,7 +30,7 @@ struct UserIlluminantState {
         return state;
     }
     void Restore() const {
-        illuminantTable[ILLUMINANT_USER] = record;
+        illuminantTable[SPEKTREL_ILLUMINANT_USER] = record;
         std::memcpy(userWeights, weights, sizeof userWeights);
         std::memcpy(userWhitePoints, whitePoints, sizeof userWhitePoints);
         std::memcpy(illuminantWavelengths5nm, grid5nm, sizeof illuminantWavelengths5nm);
@@ -56,7 +56,7 @@ protected:
     // A built-in record offered by the host as its user illuminant.
     static IlluminantSpd AsUserRecord(int tableIndex) {
         IlluminantSpd record = illuminantTable[tableIndex];
-        record.id = ILLUMINANT_USER;
+        record.id = SPEKTREL_ILLUMINANT_USER;
         return record;
     }
 
@@ -65,14 +65,14 @@ private:
 };
 
 TEST_F(RegUserIlluminantTest, RejectedOffersChangeNothing) {
-    const IlluminantSpd installed = AsUserRecord(ILLUMINANT_A);
+    const IlluminantSpd installed = AsUserRecord(SPEKTREL_ILLUMINANT_A);
     ASSERT_EQ(RESULT_OK, _RegUserIlluminant(&installed));
     const UserIlluminantState before = UserIlluminantState::Capture();
 
     EXPECT_EQ(CALCOLOR_ERR_ARGUMENT, _RegUserIlluminant(nullptr));
     EXPECT_TRUE(before == UserIlluminantState::Capture());
     for (int32_t id : {13, 15, 0, -14, 255}) {
-        IlluminantSpd offered = AsUserRecord(ILLUMINANT_D65);
+        IlluminantSpd offered = AsUserRecord(SPEKTREL_ILLUMINANT_D65);
         offered.id = id;
         EXPECT_EQ(CALCOLOR_ERR_UNSUPPORTED, _RegUserIlluminant(&offered)) << "id " << id;
         EXPECT_TRUE(before == UserIlluminantState::Capture()) << "id " << id;
@@ -80,13 +80,13 @@ TEST_F(RegUserIlluminantTest, RejectedOffersChangeNothing) {
 }
 
 TEST_F(RegUserIlluminantTest, InstallsTheDistributionAndItsTables) {
-    const IlluminantSpd offered = AsUserRecord(ILLUMINANT_D65);
+    const IlluminantSpd offered = AsUserRecord(SPEKTREL_ILLUMINANT_D65);
     const IlluminantSpd untouched = offered;
     ASSERT_EQ(RESULT_OK, _RegUserIlluminant(&offered));
     EXPECT_EQ(0, std::memcmp(&untouched, &offered, sizeof offered));
 
-    const IlluminantSpd& userRecord = illuminantTable[ILLUMINANT_USER];
-    EXPECT_EQ(ILLUMINANT_USER, userRecord.id);
+    const IlluminantSpd& userRecord = illuminantTable[SPEKTREL_ILLUMINANT_USER];
+    EXPECT_EQ(SPEKTREL_ILLUMINANT_USER, userRecord.id);
     EXPECT_EQ(0, std::memcmp(offered.power, userRecord.power, sizeof offered.power));
     const UserIlluminantState registered = UserIlluminantState::Capture();
 
@@ -107,10 +107,10 @@ TEST_F(RegUserIlluminantTest, ColourWithIlluminant14FollowsTheRegisteredDistribu
         double tolerance;
     };
     const Case cases[] = {
-        {ILLUMINANT_D65, OBSERVER_2_DEGREE, {95.047, 100.0, 108.883}, 0.03},
-        {ILLUMINANT_D65, OBSERVER_10_DEGREE, {94.811, 100.0, 107.304}, 0.03},
-        {ILLUMINANT_A, OBSERVER_2_DEGREE, {109.850, 100.0, 35.585}, 0.002},
-        {ILLUMINANT_A, OBSERVER_10_DEGREE, {111.144, 100.0, 35.200}, 0.002},
+        {SPEKTREL_ILLUMINANT_D65, OBSERVER_2_DEGREE, {95.047, 100.0, 108.883}, 0.03},
+        {SPEKTREL_ILLUMINANT_D65, OBSERVER_10_DEGREE, {94.811, 100.0, 107.304}, 0.03},
+        {SPEKTREL_ILLUMINANT_A, OBSERVER_2_DEGREE, {109.850, 100.0, 35.585}, 0.002},
+        {SPEKTREL_ILLUMINANT_A, OBSERVER_10_DEGREE, {111.144, 100.0, 35.200}, 0.002},
     };
     Spectrum36 perfectDiffuser;
     for (float& value : perfectDiffuser) value = 1.0f;
@@ -119,7 +119,7 @@ TEST_F(RegUserIlluminantTest, ColourWithIlluminant14FollowsTheRegisteredDistribu
                                           << test.observer);
         const IlluminantSpd offered = AsUserRecord(test.source);
         ASSERT_EQ(RESULT_OK, _RegUserIlluminant(&offered));
-        ColorRequest request = {COLOR_XYZ, test.observer, ILLUMINANT_USER, 0.0f, 0.0f, 0.0f};
+        ColorRequest request = {COLOR_XYZ, test.observer, SPEKTREL_ILLUMINANT_USER, 0.0f, 0.0f, 0.0f};
         ASSERT_EQ(RESULT_OK, _SpectrumToColor(perfectDiffuser, &request));
         const float xyz[3] = {request.value1, request.value2, request.value3};
         for (int c = 0; c < 3; ++c) {
@@ -132,9 +132,9 @@ TEST_F(RegUserIlluminantTest, ColourWithIlluminant14FollowsTheRegisteredDistribu
 }
 
 TEST_F(RegUserIlluminantTest, AllZeroDistributionIsAcceptedAndClearsTheTables) {
-    const IlluminantSpd installed = AsUserRecord(ILLUMINANT_A);
+    const IlluminantSpd installed = AsUserRecord(SPEKTREL_ILLUMINANT_A);
     ASSERT_EQ(RESULT_OK, _RegUserIlluminant(&installed));
-    IlluminantSpd allZero = {ILLUMINANT_USER, {}};
+    IlluminantSpd allZero = {SPEKTREL_ILLUMINANT_USER, {}};
     EXPECT_EQ(RESULT_OK, _RegUserIlluminant(&allZero));
     const double zeroWeights[2][kWeightCount] = {};
     const double zeroWhitePoints[2][3] = {};

@@ -30,7 +30,7 @@ void ColouredSpectrum(float* spectrum) {
 TEST(SpectrumToColor, MissingPointersGive204AndWriteNothing) {
     float spectrum[SPEKTREL_SPECTRUM_BANDS];
     ColouredSpectrum(spectrum);
-    ColorRequest request = MakeRequest(COLOR_LAB, OBSERVER_2_DEGREE, ILLUMINANT_D65);
+    ColorRequest request = MakeRequest(COLOR_LAB, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_D65);
     const ColorRequest before = request;
     EXPECT_EQ(_SpectrumToColor(nullptr, &request), CALCOLOR_ERR_ARGUMENT);
     EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
@@ -71,22 +71,22 @@ TEST_P(SpectrumToColorCases, SameAsTheComputationAndSpectrumUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpectrumToColorCases,
-                         ::testing::Values(ExportCase{COLOR_LAB, 0, ILLUMINANT_D65, 0},
-                                           ExportCase{COLOR_LCH, 1, ILLUMINANT_A, 0},
-                                           ExportCase{COLOR_XYZ, 0, ILLUMINANT_A_UV_CUT, 0},
-                                           ExportCase{COLOR_YXY, 1, ILLUMINANT_F2, 0},
-                                           ExportCase{COLOR_HUNTER_LAB, 0, ILLUMINANT_C, 0},
-                                           ExportCase{COLOR_XYZ, 0, ILLUMINANT_LIGHT_SOURCE, 0},
-                                           ExportCase{COLOR_YXY, 1, ILLUMINANT_LIGHT_SOURCE_ALT, 0},
-                                           ExportCase{COLOR_CCT, 0, ILLUMINANT_LIGHT_SOURCE, 0},
-                                           ExportCase{COLOR_LAB, 0, ILLUMINANT_A_UV_CUT_RECORD, 201},
-                                           ExportCase{COLOR_CCT, 0, ILLUMINANT_D65, 204},
-                                           ExportCase{COLOR_LAB, 0, ILLUMINANT_LIGHT_SOURCE, 204},
-                                           ExportCase{5, 0, ILLUMINANT_D65, 212}));
+                         ::testing::Values(ExportCase{COLOR_LAB, 0, SPEKTREL_ILLUMINANT_D65, 0},
+                                           ExportCase{COLOR_LCH, 1, SPEKTREL_ILLUMINANT_A, 0},
+                                           ExportCase{COLOR_XYZ, 0, SPEKTREL_ILLUMINANT_A_UV_CUT, 0},
+                                           ExportCase{COLOR_YXY, 1, SPEKTREL_ILLUMINANT_F2, 0},
+                                           ExportCase{COLOR_HUNTER_LAB, 0, SPEKTREL_ILLUMINANT_C, 0},
+                                           ExportCase{COLOR_XYZ, 0, SPEKTREL_ILLUMINANT_LIGHT_SOURCE, 0},
+                                           ExportCase{COLOR_YXY, 1, SPEKTREL_ILLUMINANT_LIGHT_SOURCE_ALT, 0},
+                                           ExportCase{COLOR_CCT, 0, SPEKTREL_ILLUMINANT_LIGHT_SOURCE, 0},
+                                           ExportCase{COLOR_LAB, 0, SPEKTREL_ILLUMINANT_A_UV_CUT_RECORD, 201},
+                                           ExportCase{COLOR_CCT, 0, SPEKTREL_ILLUMINANT_D65, 204},
+                                           ExportCase{COLOR_LAB, 0, SPEKTREL_ILLUMINANT_LIGHT_SOURCE, 204},
+                                           ExportCase{5, 0, SPEKTREL_ILLUMINANT_D65, 212}));
 
 TEST(SpectrumToColor, DarkSampleConversionFailureIs208) {
     const float black[SPEKTREL_SPECTRUM_BANDS] = {};
-    ColorRequest request = MakeRequest(COLOR_YXY, 0, ILLUMINANT_D65);
+    ColorRequest request = MakeRequest(COLOR_YXY, 0, SPEKTREL_ILLUMINANT_D65);
     const ColorRequest before = request;
     EXPECT_EQ(_SpectrumToColor(black, &request), CALCOLOR_ERR_CONVERSION);
     EXPECT_EQ(std::memcmp(&request, &before, sizeof before), 0);
