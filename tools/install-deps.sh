@@ -25,5 +25,5 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${run_as_root[@]}" apt-get update -qq
-"${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${run_as_root[@]}" apt-get update -qq -o DPkg::Lock::Timeout=300
+"${run_as_root[@]}" apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
