@@ -24,7 +24,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine wineboot --init >/dev/null 2>&1
   wineserver --wait
 fi
-# The Wine server of this prefix stops with the run, whatever its outcome.
+# One Wine server serves the whole run: left to itself it exits a few
+# seconds after its last client, and a test program starting just then loses
+# its connection ("recvmsg: Connection reset by peer"). It stops with the
+# run, whatever its outcome.
+wineserver --persistent
 trap 'wineserver --kill >/dev/null 2>&1 || true' EXIT
 
 cmake --build --preset windows -j "$(nproc)"
