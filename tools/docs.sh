@@ -7,23 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
-command -v doxygen >/dev/null 2>&1 || missing+=(doxygen)
-command -v groff >/dev/null 2>&1 || missing+=(groff-base)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}" >&2
-  if [ "$(id -u)" -eq 0 ]; then
-    run_as_root=()
-  elif command -v sudo >/dev/null 2>&1; then
-    run_as_root=(sudo)
-  else
-    echo "missing packages (${missing[*]}) and no root rights to install them" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${run_as_root[@]}" apt-get update -qq
-  "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/install-deps.sh doxygen groff-base
 
 # The version shown in the reference is the project's own.
 SPEKTREL_VERSION="$(sed -n 's/^project(spektrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
