@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -23,9 +22,9 @@ constexpr int32_t kDemoIlluminants[] = {SPEKTREL_ILLUMINANT_D65, SPEKTREL_ILLUMI
 
 // "raw-02-brightened-paper.rec"
 std::string RawFileName(std::size_t index, const std::string& name) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%02zu", index + 1);
-    return std::string("raw-") + number + "-" + name + ".rec";
+    std::string number = std::to_string(index + 1);
+    if (number.size() < 2) number.insert(0, 1, '0');
+    return "raw-" + number + "-" + name + ".rec";
 }
 
 // Creates the directory if needed and writes all records into it.

@@ -800,7 +800,9 @@ SPEKTREL_API ResultCode _CalcDeltaE(DeltaEResult* result, const LabColor* sample
  *         validity; the request is untouched.
  *
  * @par Concurrency
- * Re-entrant; reads only built-in tables.
+ * Re-entrant; reads only built-in tables, except that a whiteness request
+ * naming illuminant 14 reads the user tables (and then answers 209): such a
+ * request must not overlap _RegUserIlluminant().
  */
 SPEKTREL_API ResultCode _SpectrumToIndex(const float* spectrum, IndexRequest* request,
                                          int32_t index);
@@ -934,7 +936,8 @@ SPEKTREL_API ResultCode _CalcPreRadFactor(const RawSignalRecord* raw,
  *
  * @par Concurrency
  * Reads the registry and the user illuminant without a lock: serialise it
- * against _LoadIlluminantTable() and _RegUserIlluminant().
+ * against _LoadIlluminantTable() and _RegUserIlluminant(). Once the table is
+ * loaded, calls of this export may run concurrently with each other.
  */
 SPEKTREL_API ResultCode _CalcVirRadianceFactor(const PreRadFactorResult* input,
                                                float* radianceFactor, int32_t illuminant);
