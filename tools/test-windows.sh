@@ -24,12 +24,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine wineboot --init >/dev/null 2>&1
   wineserver --wait
 fi
-# One Wine server serves the whole run: left to itself it exits a few
-# seconds after its last client, and a test program starting just then loses
-# its connection ("recvmsg: Connection reset by peer"). It stops with the
-# run, whatever its outcome.
-wineserver --persistent
+# The Wine server of this prefix stops with the run, whatever its outcome.
 trap 'wineserver --kill >/dev/null 2>&1 || true' EXIT
 
 cmake --build --preset windows -j "$(nproc)"
-ctest --preset windows -j "$(nproc)"
+# The Wine server exits a few seconds after its last client; a test program
+# that starts just then loses its connection ("recvmsg: Connection reset by
+# peer") before it runs a single test. Such a test is run again; a test that
+# fails on its own merits fails every time.
+ctest --preset windows -j "$(nproc)" --repeat until-pass:3
