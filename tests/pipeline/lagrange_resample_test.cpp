@@ -156,3 +156,68 @@ TEST(ResampleInPlace, ReplacesValuesOnSuccessOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bracket search as the sensor's resampling defines it: the first
+// interval that holds t, -1 once t has passed an abscissa without a bracket.
+int ScanInterval(const float* x, float t) {
+    int interval = 0;
+    for (int j = 0; j < kPixels - 1; ++j) {
+        if (x[j] <= t && t < x[j + 1]) return j;
+        if (t > x[j]) interval = -1;
+    }
+    return interval;
+}
+
+// One output point by the scan and the cubic, point by point.
+float PointByPoint(const SourceArrays& s, float t) {
+    const int interval = ScanInterval(s.wavelength, t);
+    if (interval == -1) return s.values[kPixels - 1];
+    int first = interval - 1;
+    if (interval <= 1) first = 0;
+    if (interval >= kPixels - 2) first = kPixels - 4;
+    return LagrangeThrough(s, first, t);
+}
+
+bool SameBitsOrBothNaN(float a, float b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+// The resampling may search its intervals any way it likes, but on every
+// abscissa table (ordered or not, with repeats, with NaN) and every target
+// grid it must give what the scan and the cubic give point by point.
+TEST(LagrangeResample, MatchesThePointByPointFormOnAnyAbscissae) {
+    SourceArrays ordered = RoughSource();
+    SourceArrays repeated = RoughSource();
+    repeated.wavelength[40] = repeated.wavelength[41];
+    SourceArrays swapped = RoughSource();
+    std::swap(swapped.wavelength[70], swapped.wavelength[71]);
+    SourceArrays falling = RoughSource();
+    for (int i = 0; i < kPixels; ++i) falling.wavelength[i] = 760.0f - 3.1f * i;
+    SourceArrays withNaN = RoughSource();
+    withNaN.wavelength[90] = std::nanf("");
+    SourceArrays nanValue = RoughSource();
+    nanValue.values[64] = std::nanf("");
+    const SourceArrays* tables[] = {&ordered, &repeated, &swapped, &falling, &withNaN, &nanValue};
+
+    for (const SourceArrays* source : tables) {
+        float grid[kPixels];
+        for (int i = 0; i < kPixels; ++i) grid[i] = source->wavelength[i] - 1.7f;
+        float out[kPixels];
+        ASSERT_EQ(LagrangeResample(source->wavelength, out, source->values, kPixels, grid), 1);
+        for (int i = 0; i < kPixels; ++i) {
+            EXPECT_TRUE(SameBitsOrBothNaN(out[i], PointByPoint(*source, grid[i]))) << i;
+        }
+        float outGrid[kGrid];
+        ASSERT_EQ(LagrangeResample(source->wavelength, outGrid, source->values, kGrid, nullptr), 1);
+        float t = 360.0f;
+        for (int i = 0; i < kGrid; ++i) {
+            EXPECT_TRUE(SameBitsOrBothNaN(outGrid[i], PointByPoint(*source, t))) << i;
+            t = t + 10.0f;
+        }
+    }
+}
