@@ -83,6 +83,27 @@ TEST_F(SignalConversionTest, InterleaveMatrixMultipliesEveryPixelIncludingZeroWe
     }
 }
 
+// A dense matrix with weights of very different sizes: any other order of
+// the 128 additions of an output pixel shows in its last bits.
+TEST_F(SignalConversionTest, InterleaveMatrixAddsEveryProductInAscendingOrder) {
+    float* matrix = m->instrument.interleaveMatrix;
+    for (int k = 0; k < kPixels * 64; ++k) {
+        matrix[k] = static_cast<float>(std::ldexp(std::fmod(k * 0.754877666, 1.0) - 0.3, k % 23 - 11));
+    }
+    for (int i = 0; i < kPixels; ++i) values[i] = static_cast<float>(std::fmod(i * 0.618034, 1.0) * 1e3);
+    float expected[kPixels];
+    for (int r = 0; r < kPixels; ++r) {
+        float acc = 0.0f;
+        for (int c = 0; c < kPixels; ++c) {
+            const float weight = (r % 2) == (c % 2) ? matrix[r * 64 + c / 2] : 0.0f;
+            acc = values[c] * weight + acc;
+        }
+        expected[r] = acc;
+    }
+    ASSERT_EQ(spektrel::ApplyInterleaveMatrix(values), 1);
+    EXPECT_EQ(std::memcmp(values, expected, sizeof expected), 0);
+}
+
 TEST_F(SignalConversionTest, ConvertSignalAppliesOffsetGainAndScale) {
     spektrel_test::MakeNeutral(*m);
     for (int i = 0; i < kPixels; ++i) {
