@@ -16,60 +16,95 @@ float PowerInSingle(float base, double exponent) {
     return static_cast<float>(std::pow(static_cast<double>(base), exponent));
 }
 
-// The condition factor in its literal form, pixel after pixel: the reference
-// of the form below, and its stand-in for NaN results.
-int ApplyConditionFactorLiterally(float* values, const ConditionSet& referenceTime,
-                                   const ConditionSet& measurement, const ConditionSet& recorded,
-                                   const float (*linearCoefficients)[kPixelCount],
-                                   const float (*cubicCoefficients)[kPixelCount]) {
-    if (values == nullptr || linearCoefficients == nullptr || cubicCoefficients == nullptr) {
-        return 0;
-    }
-    const float* K0 = linearCoefficients[0];
-    const float* K1 = linearCoefficients[1];
-    const float* K2 = linearCoefficients[2];
-    const float* K3 = linearCoefficients[3];
-    const float* L0 = cubicCoefficients[0];
-    const float* L1 = cubicCoefficients[1];
-    const float* L2 = cubicCoefficients[2];
-    const float* L3 = cubicCoefficients[3];
+// The terms of the condition factor that depend on the conditions alone, and
+// the coefficient rows K0..K3 and L0..L3.
+struct ConditionTerms {
+    const float* K0;
+    const float* K1;
+    const float* K2;
+    const float* K3;
+    const float* L0;
+    const float* L1;
+    const float* L2;
+    const float* L3;
+    float a1;
+    float a2;
+    float b2;
+    float linearChange;
+    float measurementExcess;
+    float referenceCond0;
+    float characterisedCond0;
+    float b2Squared;
+    float b2Cubed;
+    float a2Squared;
+    float a2Cubed;
+};
 
-    const float a1 = referenceTime.cond1 - kConditionOrigin;
+// The condition terms of one factor (tables present), in single precision.
+ConditionTerms FormConditionTerms(const ConditionSet& referenceTime,
+                                  const ConditionSet& measurement, const ConditionSet& recorded,
+                                  const float (*linearCoefficients)[kPixelCount],
+                                  const float (*cubicCoefficients)[kPixelCount]) {
+    ConditionTerms terms;
+    terms.K0 = linearCoefficients[0];
+    terms.K1 = linearCoefficients[1];
+    terms.K2 = linearCoefficients[2];
+    terms.K3 = linearCoefficients[3];
+    terms.L0 = cubicCoefficients[0];
+    terms.L1 = cubicCoefficients[1];
+    terms.L2 = cubicCoefficients[2];
+    terms.L3 = cubicCoefficients[3];
+    terms.a1 = referenceTime.cond1 - kConditionOrigin;
     const float b1 = measurement.cond1 - kConditionOrigin;
     const float c1 = recorded.cond1 - kConditionOrigin;
-    const float a2 = referenceTime.cond2 - kConditionOrigin;
-    const float b2 = measurement.cond2 - kConditionOrigin;
-    const float linearChange = c1 - a1;
-    const float measurementExcess = b1 - c1;
-    const float referenceCond0 = referenceTime.cond0;
+    terms.a2 = referenceTime.cond2 - kConditionOrigin;
+    terms.b2 = measurement.cond2 - kConditionOrigin;
+    terms.linearChange = c1 - terms.a1;
+    terms.measurementExcess = b1 - c1;
+    terms.referenceCond0 = referenceTime.cond0;
     // K3[0] holds the cond0 at which the K3 row was characterised, not a pixel coefficient.
-    const float characterisedCond0 = K3[0];
-    const float b2Squared = PowerInSingle(b2, 2.0);
-    const float b2Cubed = PowerInSingle(b2, 3.0);
-    const float a2Squared = PowerInSingle(a2, 2.0);
-    const float a2Cubed = PowerInSingle(a2, 3.0);
+    terms.characterisedCond0 = terms.K3[0];
+    terms.b2Squared = PowerInSingle(terms.b2, 2.0);
+    terms.b2Cubed = PowerInSingle(terms.b2, 3.0);
+    terms.a2Squared = PowerInSingle(terms.a2, 2.0);
+    terms.a2Cubed = PowerInSingle(terms.a2, 3.0);
+    return terms;
+}
 
+// The measurement and reference polynomials of pixel i, each in the order
+// given for it.
+inline void PixelPolynomials(const ConditionTerms& t, int i, float* measurementPolynomial,
+                             float* referencePolynomial) {
+    // Read for every pixel, so that the choice needs no branch.
+    const float rowValue = t.K3[i];
+    const float cond0Slope = i == 0 ? 0.0f : rowValue;
+    float linear = ((t.referenceCond0 - t.characterisedCond0) * cond0Slope + 1.0f) * t.K0[i];
+    linear = linear * t.linearChange;
+    linear = linear + t.a1 * t.K0[i];
+    linear = linear + t.K1[i];
+    linear = linear * (t.measurementExcess * t.K2[i] + 1.0f);
+
+    float now = t.b2Cubed * t.L0[i];
+    now = now + t.b2Squared * t.L1[i];
+    now = now + t.b2 * t.L2[i];
+    now = now + t.L3[i];
+    *measurementPolynomial = now + linear;
+
+    float ref = t.a2Squared * t.L1[i] + t.a2Cubed * t.L0[i];
+    ref = ref + t.a2 * t.L2[i];
+    ref = ref + t.L3[i];
+    *referencePolynomial = ref + (t.a1 * t.K0[i] + t.K1[i]);
+}
+
+// The condition factor in its literal form, pixel after pixel: the reference
+// of the form below, and its stand-in for NaN results.
+int ApplyConditionFactorLiterally(float* values, const ConditionTerms& terms) {
     for (int i = 0; i < kPixelCount; ++i) {
-        const float cond0Slope = i == 0 ? 0.0f : K3[i];
-        float linear = ((referenceCond0 - characterisedCond0) * cond0Slope + 1.0f) * K0[i];
-        linear = linear * linearChange;
-        linear = linear + a1 * K0[i];
-        linear = linear + K1[i];
-        linear = linear * (measurementExcess * K2[i] + 1.0f);
-
-        float measurementPolynomial = b2Cubed * L0[i];
-        measurementPolynomial = measurementPolynomial + b2Squared * L1[i];
-        measurementPolynomial = measurementPolynomial + b2 * L2[i];
-        measurementPolynomial = measurementPolynomial + L3[i];
-        measurementPolynomial = measurementPolynomial + linear;
+        float measurementPolynomial;
+        float referencePolynomial;
+        PixelPolynomials(terms, i, &measurementPolynomial, &referencePolynomial);
         if (measurementPolynomial <= 0.0f) return 0;
-
-        float referencePolynomial = a2Squared * L1[i] + a2Cubed * L0[i];
-        referencePolynomial = referencePolynomial + a2 * L2[i];
-        referencePolynomial = referencePolynomial + L3[i];
-        referencePolynomial = referencePolynomial + (a1 * K0[i] + K1[i]);
         if (referencePolynomial <= 0.0f) return 0;
-
         values[i] = (measurementPolynomial * values[i]) / referencePolynomial;
     }
     return 1;
@@ -78,6 +113,7 @@ int ApplyConditionFactorLiterally(float* values, const ConditionSet& referenceTi
 // The measurement and reference polynomials of the condition factor for
 // every pixel, and the first pixel at which either is not above 0.
 struct ConditionPolynomials {
+    ConditionTerms terms;
     float measurement[kPixelCount];
     float reference[kPixelCount];
     int firstFailing;
@@ -89,74 +125,29 @@ void FormConditionPolynomials(const ConditionSet& referenceTime, const Condition
                               const float (*linearCoefficients)[kPixelCount],
                               const float (*cubicCoefficients)[kPixelCount],
                               ConditionPolynomials* polynomials) {
-    const float* K0 = linearCoefficients[0];
-    const float* K1 = linearCoefficients[1];
-    const float* K2 = linearCoefficients[2];
-    const float* K3 = linearCoefficients[3];
-    const float* L0 = cubicCoefficients[0];
-    const float* L1 = cubicCoefficients[1];
-    const float* L2 = cubicCoefficients[2];
-    const float* L3 = cubicCoefficients[3];
-
-    const float a1 = referenceTime.cond1 - kConditionOrigin;
-    const float b1 = measurement.cond1 - kConditionOrigin;
-    const float c1 = recorded.cond1 - kConditionOrigin;
-    const float a2 = referenceTime.cond2 - kConditionOrigin;
-    const float b2 = measurement.cond2 - kConditionOrigin;
-    const float linearChange = c1 - a1;
-    const float measurementExcess = b1 - c1;
-    const float referenceCond0 = referenceTime.cond0;
-    // K3[0] holds the cond0 at which the K3 row was characterised, not a pixel coefficient.
-    const float characterisedCond0 = K3[0];
-    const float b2Squared = PowerInSingle(b2, 2.0);
-    const float b2Cubed = PowerInSingle(b2, 3.0);
-    const float a2Squared = PowerInSingle(a2, 2.0);
-    const float a2Cubed = PowerInSingle(a2, 3.0);
-
-    // Both polynomials of every pixel, each in the order given for it; the
-    // pixels are independent, so they are formed side by side.
-    float* measurementPolynomial = polynomials->measurement;
-    float* referencePolynomial = polynomials->reference;
+    polynomials->terms = FormConditionTerms(referenceTime, measurement, recorded,
+                                            linearCoefficients, cubicCoefficients);
+    // The pixels are independent, so their polynomials are formed side by side.
     for (int i = 0; i < kPixelCount; ++i) {
-        // Read for every pixel, so that the choice needs no branch.
-        const float rowValue = K3[i];
-        const float cond0Slope = i == 0 ? 0.0f : rowValue;
-        float linear = ((referenceCond0 - characterisedCond0) * cond0Slope + 1.0f) * K0[i];
-        linear = linear * linearChange;
-        linear = linear + a1 * K0[i];
-        linear = linear + K1[i];
-        linear = linear * (measurementExcess * K2[i] + 1.0f);
-
-        float now = b2Cubed * L0[i];
-        now = now + b2Squared * L1[i];
-        now = now + b2 * L2[i];
-        now = now + L3[i];
-        measurementPolynomial[i] = now + linear;
-
-        float ref = a2Squared * L1[i] + a2Cubed * L0[i];
-        ref = ref + a2 * L2[i];
-        ref = ref + L3[i];
-        referencePolynomial[i] = ref + (a1 * K0[i] + K1[i]);
+        PixelPolynomials(polynomials->terms, i, &polynomials->measurement[i],
+                         &polynomials->reference[i]);
     }
     // The factor stops at the first pixel whose measurement or reference
     // polynomial is not above 0 (a NaN does not stop it); the pixels before
     // it are scaled, it and those after it keep their values.
     int firstFailing = kPixelCount;
     for (int i = kPixelCount - 1; i >= 0; --i) {
-        if (measurementPolynomial[i] <= 0.0f || referencePolynomial[i] <= 0.0f) firstFailing = i;
+        if (polynomials->measurement[i] <= 0.0f || polynomials->reference[i] <= 0.0f) {
+            firstFailing = i;
+        }
     }
     polynomials->firstFailing = firstFailing;
 }
 
 // The condition factor applied with its polynomials: the pixels before the
 // first failing one scaled, it and those after it left alone; 1 when no pixel
-// failed. The conditions and tables are those the polynomials came from, for
-// the literal form.
-int ApplyConditionPolynomials(float* values, const ConditionPolynomials& polynomials,
-                              const ConditionSet& referenceTime, const ConditionSet& measurement,
-                              const ConditionSet& recorded,
-                              const float (*linearCoefficients)[kPixelCount],
-                              const float (*cubicCoefficients)[kPixelCount]) {
+// failed.
+int ApplyConditionPolynomials(float* values, const ConditionPolynomials& polynomials) {
     const float* measurementPolynomial = polynomials.measurement;
     const float* referencePolynomial = polynomials.reference;
     const int firstFailing = polynomials.firstFailing;
@@ -171,8 +162,7 @@ int ApplyConditionPolynomials(float* values, const ConditionPolynomials& polynom
     // lays out the arithmetic: NaN results are formed again in the literal
     // form, whose NaNs they have always carried.
     if (anyNaN) {
-        return ApplyConditionFactorLiterally(values, referenceTime, measurement, recorded,
-                                             linearCoefficients, cubicCoefficients);
+        return ApplyConditionFactorLiterally(values, polynomials.terms);
     }
     for (int i = 0; i < firstFailing; ++i) values[i] = scaled[i];
     return firstFailing == kPixelCount ? 1 : 0;
@@ -190,9 +180,7 @@ int CompensateFirstReference(float* out, const float* reference, float* buffer,
     ConditionPolynomials polynomials;
     FormConditionPolynomials(referenceTime, measurement, recorded, linearCoefficients,
                              cubicCoefficients, &polynomials);
-    const int factorApplied = ApplyConditionPolynomials(buffer, polynomials, referenceTime,
-                                                        measurement, recorded, linearCoefficients,
-                                                        cubicCoefficients);
+    const int factorApplied = ApplyConditionPolynomials(buffer, polynomials);
     // The reference and its delta are delivered even when the factor stopped
     // part-way; the driver discards the whole run on failure.
     CopyPixels(out, buffer);
@@ -201,8 +189,7 @@ int CompensateFirstReference(float* out, const float* reference, float* buffer,
     CopyPixels(compensatedFirst, offsets);
     // Same polynomials as for the reference: this fails exactly when that did,
     // and offsetDelta then keeps what the last good run left in it.
-    if (!ApplyConditionPolynomials(compensatedFirst, polynomials, referenceTime, measurement,
-                                   recorded, linearCoefficients, cubicCoefficients)) {
+    if (!ApplyConditionPolynomials(compensatedFirst, polynomials)) {
         return 0;
     }
     for (int i = 0; i < kPixelCount; ++i) offsetDelta[i] = compensatedFirst[i] - offsets[i];
@@ -231,8 +218,7 @@ int ApplyConditionFactor(float* values, const ConditionSet& referenceTime,
     ConditionPolynomials polynomials;
     FormConditionPolynomials(referenceTime, measurement, recorded, linearCoefficients,
                              cubicCoefficients, &polynomials);
-    return ApplyConditionPolynomials(values, polynomials, referenceTime, measurement, recorded,
-                                     linearCoefficients, cubicCoefficients);
+    return ApplyConditionPolynomials(values, polynomials);
 }
 
 // Condition compensation of one reference signal, mode 1 or mode 2.
