@@ -146,6 +146,13 @@ inline void PlausibleReflectance(float* spectrum, int count) {
     }
 }
 
+// A spectrum of 36 bands decoded around the plausible reflectance.
+inline void DecodeReflectance(FuzzInput& input, float* spectrum) {
+    float plausible[36];
+    PlausibleReflectance(plausible, 36);
+    input.Array(spectrum, 36, plausible);
+}
+
 }  // namespace spektrel_fuzz
 
 #endif

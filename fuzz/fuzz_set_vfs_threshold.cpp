@@ -108,9 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     const float threshold = input.Real();
     float spectrum[SPEKTREL_SPECTRUM_BANDS];
-    float plausible[SPEKTREL_SPECTRUM_BANDS];
-    spektrel_fuzz::PlausibleReflectance(plausible, SPEKTREL_SPECTRUM_BANDS);
-    input.Array(spectrum, SPEKTREL_SPECTRUM_BANDS, plausible);
+    spektrel_fuzz::DecodeReflectance(input, spectrum);
     const LabColor reference = {input.Real(), input.Real(), input.Real()};
     const DeltaEFactors factors = {input.Real(), input.Real(), input.Real()};
 

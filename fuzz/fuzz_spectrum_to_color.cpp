@@ -93,9 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t missing = input.Byte();
 
     SpectrumRecord spectrumValues;
-    float plausible[SPEKTREL_SPECTRUM_BANDS];
-    spektrel_fuzz::PlausibleReflectance(plausible, SPEKTREL_SPECTRUM_BANDS);
-    input.Array(spectrumValues.values, SPEKTREL_SPECTRUM_BANDS, plausible);
+    spektrel_fuzz::DecodeReflectance(input, spectrumValues.values);
 
     ColorRequest original;
     original.colorSpace = input.Selector({0, 1, 2, 3, 4, 5, 6, 7, -1});
