@@ -1,5 +1,7 @@
 #include "realistic_inputs.h"
 
+#include "support/spectral_shapes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,31 +13,12 @@ namespace {
 constexpr int kBands = SPEKTREL_SPECTRUM_BANDS;
 constexpr int kPixels = SPEKTREL_PIXELS;
 
+using spektrel_support::GaussianBand;
+using spektrel_support::LogisticStep;
+using spektrel_support::RelativeBlackBody;
+
 // Wavelength of band i of a Spectrum36.
 double BandWavelength(int band) { return 380.0 + 10.0 * band; }
-
-// A Gaussian band of unit height: reflectance peaks, brighteners, LED emission.
-double Gaussian(double wavelength, double centre, double width) {
-    const double x = (wavelength - centre) / width;
-    return std::exp(-x * x);
-}
-
-// A smooth step rising at `edge` over about `width` nm: the absorption edge of
-// yellow, orange and red colorants.
-double Step(double wavelength, double edge, double width) {
-    return 1.0 / (1.0 + std::exp(-(wavelength - edge) / width));
-}
-
-// Planck's law, relative, normalised to 1 at 560 nm.
-double Planck(double wavelengthNm, double temperature) {
-    constexpr double kSecondRadiationConstant = 1.4388e-2;  // m K
-    auto radiance = [temperature](double nm) {
-        const double metres = nm * 1e-9;
-        return 1.0 / (std::pow(metres, 5.0) *
-                      (std::exp(kSecondRadiationConstant / (metres * temperature)) - 1.0));
-    };
-    return radiance(wavelengthNm) / radiance(560.0);
-}
 
 // Reflectance of one colour as a function of wavelength; the same function
 // gives the 36 bands of a spectrum and the value a sensor pixel sees.
@@ -51,9 +34,9 @@ struct ReflectanceModel {
     double operator()(double wavelength) const {
         double value = base;
         for (int k = 0; k < 2; ++k) {
-            value += bumpHeight[k] * Gaussian(wavelength, bumpCentre[k], bumpWidth[k]);
+            value += bumpHeight[k] * GaussianBand(wavelength, bumpCentre[k], bumpWidth[k]);
         }
-        value += edgeHeight * Step(wavelength, edge, edgeWidth);
+        value += edgeHeight * LogisticStep(wavelength, edge, edgeWidth);
         return std::clamp(value, 0.005, 0.97);
     }
 };
@@ -111,18 +94,17 @@ Spectrum Sample(const ReflectanceModel& model) {
 // Nominal wavelength of each pixel: a slightly non-linear dispersion, so the
 // spacing grows from about 2.6 to 3.6 nm across the sensor.
 float PixelWavelength(int pixel) {
-    const double p = pixel;
-    return static_cast<float>(350.0 + 2.5633 * p + 0.004 * p * p);
+    return static_cast<float>(spektrel_support::DispersedPixelWavelength(pixel, 350.0, 2.5633, 0.004));
 }
 
 // Relative lamp signal at the sensor for the two measurement conditions: an
 // incandescent lamp seen through the sensor's response, with condition 2
 // adding the ultraviolet part that condition 1 filters out.
 double LampSignal(double wavelength, int condition) {
-    const double response = 0.25 + 0.75 * Gaussian(wavelength, 560.0, 170.0);
-    double lamp = Planck(wavelength, 3000.0) * response;
-    if (condition == 2) lamp += 0.15 * Gaussian(wavelength, 365.0, 25.0);
-    if (condition == 1) lamp *= Step(wavelength, 395.0, 6.0) * 0.9 + 0.1;
+    const double response = 0.25 + 0.75 * GaussianBand(wavelength, 560.0, 170.0);
+    double lamp = RelativeBlackBody(wavelength, 3000.0) * response;
+    if (condition == 2) lamp += 0.15 * GaussianBand(wavelength, 365.0, 25.0);
+    if (condition == 1) lamp *= LogisticStep(wavelength, 395.0, 6.0) * 0.9 + 0.1;
     return lamp;
 }
 
@@ -151,8 +133,8 @@ const std::vector<Spectrum>& WhitePaperSpectra() {
             Spectrum spectrum;
             for (int band = 0; band < kBands; ++band) {
                 const double wavelength = BandWavelength(band);
-                double value = plateau + brightener * Gaussian(wavelength, 440.0, 22.0) -
-                               yellowing * (1.0 - Step(wavelength, 480.0, 15.0));
+                double value = plateau + brightener * GaussianBand(wavelength, 440.0, 22.0) -
+                               yellowing * (1.0 - LogisticStep(wavelength, 480.0, 15.0));
                 // The paper absorbs the ultraviolet end that excites the brightener.
                 if (wavelength < 410.0) value -= 0.012 * (410.0 - wavelength);
                 spectrum[band] = static_cast<float>(value);
@@ -177,7 +159,7 @@ const std::vector<Spectrum>& LightSourceSpectra() {
                 const double temperature = 2700.0 + 3800.0 * unit(generator);
                 for (int band = 0; band < kBands; ++band) {
                     spectrum[band] =
-                        static_cast<float>(scale * Planck(BandWavelength(band), temperature));
+                        static_cast<float>(scale * RelativeBlackBody(BandWavelength(band), temperature));
                 }
             } else {
                 // A phosphor-converted white LED: blue pump and a broad phosphor band.
@@ -186,8 +168,8 @@ const std::vector<Spectrum>& LightSourceSpectra() {
                 for (int band = 0; band < kBands; ++band) {
                     const double wavelength = BandWavelength(band);
                     spectrum[band] = static_cast<float>(
-                        scale * (pump * Gaussian(wavelength, 452.0, 14.0) +
-                                 Gaussian(wavelength, phosphorCentre, 75.0)));
+                        scale * (pump * GaussianBand(wavelength, 452.0, 14.0) +
+                                 GaussianBand(wavelength, phosphorCentre, 75.0)));
                 }
             }
             set.push_back(spectrum);
@@ -226,9 +208,9 @@ const IlluminantSpd& UserLedIlluminant() {
         record.id = SPEKTREL_ILLUMINANT_USER;
         for (int k = 0; k < SPEKTREL_ILLUMINANT_SAMPLES; ++k) {
             const double wavelength = 300.0 + 5.0 * k;
-            const double power = 80.0 * Gaussian(wavelength, 450.0, 13.0) +
-                                 100.0 * Gaussian(wavelength, 580.0, 70.0) +
-                                 0.2 * Step(wavelength, 400.0, 10.0);
+            const double power = 80.0 * GaussianBand(wavelength, 450.0, 13.0) +
+                                 100.0 * GaussianBand(wavelength, 580.0, 70.0) +
+                                 0.2 * LogisticStep(wavelength, 400.0, 10.0);
             record.power[k] = static_cast<float>(power);
         }
         return record;
@@ -263,24 +245,18 @@ std::vector<Measurement>& Measurements() {
                 instrument.cubicCoefficients[1][p] = -2.0e-8f;
                 instrument.cubicCoefficients[2][p] = 3.0e-4f;
                 instrument.cubicCoefficients[3][p] = 1.0f;
-                // Row p mixes pixel p with its same-parity neighbours p - 2 and p + 2.
-                float* row = instrument.interleaveMatrix + p * 64;
-                row[p / 2] = 0.96f;
-                if (p / 2 > 0) row[p / 2 - 1] = 0.02f;
-                if (p / 2 < 63) row[p / 2 + 1] = 0.02f;
             }
+            // Row p mixes pixel p with its same-parity neighbours p - 2 and p + 2.
+            spektrel_support::SetNeighbourInterleave(instrument, 0.96, 0.0, 0.02);
             // K3[0] is the reference value of cond0, not a pixel coefficient.
             instrument.linearCoefficients[3][0] = 25.0f;
 
             calibration.flags = 0x5;
-            calibration.bandIndex[0] = 0;
-            calibration.bandIndex[1] = 3;
-            calibration.bandIndex[2] = 96;
-            calibration.bandIndex[3] = 127;
+            spektrel_support::SetBandIndex(calibration, 0, 3, 96, 127);
             calibration.wavelengthOffset = 0.35f;
             calibration.wavelengthShift = -0.12f;
-            calibration.referenceConditions1 = {25.0f, 11000.0f, 11000.0f, {0, 0}};
-            calibration.referenceConditions2 = {25.1f, 11004.0f, 10998.0f, {0, 0}};
+            spektrel_support::SetConditions(calibration.referenceConditions1, 25.0f, 11000.0f, 11000.0f);
+            spektrel_support::SetConditions(calibration.referenceConditions2, 25.1f, 11004.0f, 10998.0f);
             for (int p = 0; p < kPixels; ++p) {
                 const double wavelength = PixelWavelength(p);
                 calibration.bandCoefficient1[p] = 2.0e-5f;
@@ -306,14 +282,9 @@ std::vector<Measurement>& Measurements() {
                 raw.signal1.pixels[p] = static_cast<float>(dark + counts * LampSignal(wavelength, 1));
                 raw.signal2.pixels[p] = static_cast<float>(dark + counts * LampSignal(wavelength, 2));
             }
-            const float darkConditions[3] = {24.0f, 11000.0f, 11000.0f};
-            const float signal1Conditions[3] = {25.3f + 0.01f * m, 11012.0f, 10994.0f};
-            const float signal2Conditions[3] = {25.4f + 0.01f * m, 11015.0f, 10990.0f};
-            for (int c = 0; c < 3; ++c) {
-                raw.dark.conditions[c] = darkConditions[c];
-                raw.signal1.conditions[c] = signal1Conditions[c];
-                raw.signal2.conditions[c] = signal2Conditions[c];
-            }
+            spektrel_support::SetBlockConditions(raw.dark, 24.0f, 11000.0f, 11000.0f);
+            spektrel_support::SetBlockConditions(raw.signal1, 25.3f + 0.01f * m, 11012.0f, 10994.0f);
+            spektrel_support::SetBlockConditions(raw.signal2, 25.4f + 0.01f * m, 11015.0f, 10990.0f);
         }
         return set;
     }();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spektrel.h"
+#include "support/synthetic_instrument.h"
 
 namespace spektrel_bench {
 
@@ -44,11 +45,7 @@ const IlluminantSpd& UserLedIlluminant();
 // The records of one measurement with a plausible 128-pixel instrument:
 // unevenly spaced pixel wavelengths 350 ... 740 nm, an interleave matrix close
 // to the identity, positive condition polynomials, flags 0x5, valid bands.
-struct Measurement {
-    RawSignalRecord raw;
-    InstrumentRecord instrument;
-    CalibrationData calibration;
-};
+using Measurement = spektrel_support::MeasurementRecords;
 
 // Eight measurements of different samples on the same instrument.
 constexpr int kMeasurementCount = 8;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "support/spectral_shapes.h"
+#include "support/synthetic_instrument.h"
+
 namespace spektrel::cli {
 namespace {
 
@@ -13,36 +16,22 @@ using Reflectance = std::function<double(double)>;
 
 constexpr double kConditionBase = 11000.0;
 
-// Relative spectral power of a black body (Planck's law), 1 at 560 nm.
-double BlackBody(double wavelength, double temperature) {
-    const double c2 = 1.4388e7;  // second radiation constant, nm K
-    auto planck = [&](double nm) { return std::pow(nm, -5.0) / (std::exp(c2 / (nm * temperature)) - 1.0); };
-    return planck(wavelength) / planck(560.0);
-}
-
-// A smooth step from 0 to 1 around `centre`.
-double Logistic(double x, double centre, double width) {
-    return 1.0 / (1.0 + std::exp(-(x - centre) / width));
-}
-
-// A Gaussian band of unit height.
-double Band(double x, double centre, double width) {
-    const double z = (x - centre) / width;
-    return std::exp(-z * z);
-}
+using spektrel_support::GaussianBand;
+using spektrel_support::LogisticStep;
+using spektrel_support::RelativeBlackBody;
 
 // Condition 1: the tungsten lamp behind an ultraviolet-cut filter.
 double LampCondition1(double nm) {
-    return BlackBody(nm, 3000.0) * (0.01 + 0.99 * Logistic(nm, 405.0, 6.0));
+    return RelativeBlackBody(nm, 3000.0) * (0.01 + 0.99 * LogisticStep(nm, 405.0, 6.0));
 }
 // Condition 2: the same lamp unfiltered, with an ultraviolet LED near 385 nm.
 double LampCondition2(double nm) {
-    return BlackBody(nm, 3000.0) + 0.30 * Band(nm, 385.0, 14.0);
+    return RelativeBlackBody(nm, 3000.0) + 0.30 * GaussianBand(nm, 385.0, 14.0);
 }
 
 // Relative sensitivity of the silicon sensor behind the grating.
 double SensorSensitivity(double nm) {
-    return 0.30 + 0.70 * Band(nm, 620.0, 210.0);
+    return 0.30 + 0.70 * GaussianBand(nm, 620.0, 210.0);
 }
 
 // Counts of a perfect white at full lamp power, to keep a 16-bit converter below saturation.
@@ -51,7 +40,7 @@ constexpr double kFullScaleCounts = 42000.0;
 // Unevenly spaced pixel wavelengths from 350 to 737 nm: a grating spectrometer disperses less at long
 // wavelengths.
 double PixelWavelength(int pixel) {
-    return 350.0 + 2.6 * pixel + 0.0035 * pixel * pixel;
+    return spektrel_support::DispersedPixelWavelength(pixel, 350.0, 2.6, 0.0035);
 }
 
 // Value at `x` of the cubic through four neighbouring points of (xs, ys).
@@ -125,25 +114,17 @@ void FillInstrument(InstrumentRecord& instrument) {
         instrument.cubicCoefficients[3][p] = 1.0f;
     }
     // Even and odd pixels are read out through separate amplifiers, each
-    // leaking a little into its neighbours of the same parity.
+    // leaking a little into its neighbours of the same parity; the matrix
+    // takes the leak back out.
     constexpr double crossTalk = 0.012;
-    for (int row = 0; row < SPEKTREL_PIXELS; ++row) {
-        const int column = row / 2;
-        const bool hasBelow = column > 0;
-        const bool hasAbove = column < 63;
-        instrument.interleaveMatrix[row * 64 + column] =
-            static_cast<float>(1.0 + crossTalk * ((hasBelow ? 1 : 0) + (hasAbove ? 1 : 0)));
-        if (hasBelow) instrument.interleaveMatrix[row * 64 + column - 1] = static_cast<float>(-crossTalk);
-        if (hasAbove) instrument.interleaveMatrix[row * 64 + column + 1] = static_cast<float>(-crossTalk);
-    }
+    spektrel_support::SetNeighbourInterleave(instrument, 1.0, crossTalk, -crossTalk);
 }
 
 // Conditions written into a set: cond0 (temperature), cond1, cond2 (lamp readings).
 ConditionSet Conditions(double temperature, double lampCurrent, double lampVoltage) {
     ConditionSet set{};
-    set.cond0 = static_cast<float>(temperature);
-    set.cond1 = static_cast<float>(lampCurrent);
-    set.cond2 = static_cast<float>(lampVoltage);
+    spektrel_support::SetConditions(set, static_cast<float>(temperature), static_cast<float>(lampCurrent),
+                                    static_cast<float>(lampVoltage));
     return set;
 }
 
@@ -177,10 +158,7 @@ void FillCalibration(const InstrumentRecord& instrument, CalibrationData& calibr
     calibration.flags = 0x5;
     // Pixels 4..14 (360-389 nm) see the ultraviolet that only condition 2
     // has; its second diffraction order lands on pixels 100..127 (650-737 nm).
-    calibration.bandIndex[0] = 4;
-    calibration.bandIndex[1] = 14;
-    calibration.bandIndex[2] = 100;
-    calibration.bandIndex[3] = 127;
+    spektrel_support::SetBandIndex(calibration, 4, 14, 100, 127);
     calibration.wavelengthOffset = 0.30f;
     calibration.wavelengthShift = -0.08f;
     calibration.referenceConditions1 = Conditions(24.6, 11120.0, 10950.0);
@@ -304,26 +282,20 @@ RawSignalRecord SynthesiseReadings(const InstrumentRecord& instrument, const Cal
         raw.signal2.pixels[p] = static_cast<float>(atPixels[1][i] + dark[i]);
     }
     const ConditionSet darkConditions = Conditions(temperature, kConditionBase, kConditionBase);
-    raw.dark.conditions[0] = darkConditions.cond0;
-    raw.dark.conditions[1] = darkConditions.cond1;
-    raw.dark.conditions[2] = darkConditions.cond2;
-    raw.signal1.conditions[0] = measured1.cond0;
-    raw.signal1.conditions[1] = measured1.cond1;
-    raw.signal1.conditions[2] = measured1.cond2;
-    raw.signal2.conditions[0] = measured2.cond0;
-    raw.signal2.conditions[1] = measured2.cond1;
-    raw.signal2.conditions[2] = measured2.cond2;
+    spektrel_support::SetBlockConditions(raw.dark, darkConditions.cond0, darkConditions.cond1, darkConditions.cond2);
+    spektrel_support::SetBlockConditions(raw.signal1, measured1.cond0, measured1.cond1, measured1.cond2);
+    spektrel_support::SetBlockConditions(raw.signal2, measured2.cond0, measured2.cond1, measured2.cond2);
     return raw;
 }
 
 // Paper without its brightener: slightly yellowish, absorbing in the ultraviolet.
 double PaperBase(double nm) {
-    return 0.90 - 0.10 * (1.0 - Logistic(nm, 440.0, 18.0)) - 0.25 * Band(nm, 370.0, 22.0);
+    return 0.90 - 0.10 * (1.0 - LogisticStep(nm, 440.0, 18.0)) - 0.25 * GaussianBand(nm, 370.0, 22.0);
 }
 
 // The blue emission of the optical brightener, per unit of excitation.
 double BrightenerEmission(double nm) {
-    return Band(nm, 442.0, 20.0) + 0.35 * Band(nm, 475.0, 25.0);
+    return GaussianBand(nm, 442.0, 20.0) + 0.35 * GaussianBand(nm, 475.0, 25.0);
 }
 
 struct SampleDefinition {
@@ -341,16 +313,16 @@ std::vector<SampleDefinition> SampleDefinitions() {
         samples.push_back({name, description, r.first, r.second});
     };
     add("white-tile", "ceramic white tile",
-        same([](double nm) { return 0.83 + 0.05 * Logistic(nm, 420.0, 15.0); }));
+        same([](double nm) { return 0.83 + 0.05 * LogisticStep(nm, 420.0, 15.0); }));
     add("brightened-paper", "office paper with optical brightener",
         {[](double nm) { return PaperBase(nm) + 0.02 * BrightenerEmission(nm); },
          [](double nm) { return PaperBase(nm) + 0.22 * BrightenerEmission(nm); }});
     add("red-ink", "red print", same([](double nm) {
-            return 0.05 + 0.80 * Logistic(nm, 600.0, 12.0) + 0.02 * Band(nm, 420.0, 30.0);
+            return 0.05 + 0.80 * LogisticStep(nm, 600.0, 12.0) + 0.02 * GaussianBand(nm, 420.0, 30.0);
         }));
-    add("green-ink", "green print", same([](double nm) { return 0.05 + 0.42 * Band(nm, 525.0, 40.0); }));
+    add("green-ink", "green print", same([](double nm) { return 0.05 + 0.42 * GaussianBand(nm, 525.0, 40.0); }));
     add("cyan-ink", "cyan print", same([](double nm) {
-            return 0.06 + 0.62 * Band(nm, 480.0, 55.0) + 0.05 * Logistic(nm, 700.0, 15.0);
+            return 0.06 + 0.62 * GaussianBand(nm, 480.0, 55.0) + 0.05 * LogisticStep(nm, 700.0, 15.0);
         }));
     add("black-ink", "black print", same([](double nm) { return 0.025 + 0.003 * (nm - 380.0) / 350.0; }));
     return samples;

@@ -1,6 +1,7 @@
-// A synthetic but realistic instrument: characterisation and calibration
-// records and the raw readings of a few samples of known reflectance, made
-// so that the library's chain gives those reflectances back.
+// The demo's synthetic instrument (its common parts in support/): realistic
+// characterisation and calibration records and the raw readings of a few
+// samples of known reflectance, made so that the library's chain gives those
+// reflectances back.
 #ifndef SPEKTREL_CLI_DEMO_INSTRUMENT_H
 #define SPEKTREL_CLI_DEMO_INSTRUMENT_H
 

@@ -1,111 +1,40 @@
-// A plausible measurement for the pipeline tests: an instrument record with
-// uneven pixel wavelengths from about 350 to 740 nm, a calibration record and
-// three raw readings. Every byte the library has no business with is filled
-// with a recognisable pattern, so that tests can prove it stays untouched.
+// The plausible measurement of the synthetic instrument (support/) for the
+// pipeline tests, with its output record. Every byte the library has no
+// business with is filled with a recognisable pattern, so that tests can
+// prove it stays untouched.
 #ifndef SPEKTREL_TESTS_PIPELINE_MEASUREMENT_FIXTURE_H
 #define SPEKTREL_TESTS_PIPELINE_MEASUREMENT_FIXTURE_H
 
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 
 #include "pipeline/pixel_array.h"
 #include "spektrel.h"
+#include "support/synthetic_instrument.h"
 
 namespace spektrel_test {
 
 constexpr int kPixels = SPEKTREL_PIXELS;
 constexpr unsigned char kHostPattern = 0xA5;
 
-struct Measurement {
-    RawSignalRecord raw;
-    InstrumentRecord instrument;
-    CalibrationData calibration;
+// The records of one measurement and the output record of the pre-radiance factor.
+struct Measurement : spektrel_support::MeasurementRecords {
     PreRadFactorResult output;
 };
 
-// Nominal wavelength of pixel i: about 3.07 nm per pixel with a ripple, so
-// that the spacing is uneven but the table strictly increasing.
-inline float PixelWavelength(int i) {
-    return static_cast<float>(350.0 + 3.07 * i + 1.5 * std::sin(0.37 * i));
-}
+using spektrel_support::SetBandIndex;
+using spektrel_support::SetBlockConditions;
+using spektrel_support::SetConditions;
 
-inline void SetConditions(ConditionSet& set, float cond0, float cond1, float cond2) {
-    set.cond0 = cond0;
-    set.cond1 = cond1;
-    set.cond2 = cond2;
-}
-
-inline void SetBlockConditions(RawSignalBlock& block, float cond0, float cond1, float cond2) {
-    block.conditions[0] = cond0;
-    block.conditions[1] = cond1;
-    block.conditions[2] = cond2;
-}
-
-inline void SetBandIndex(CalibrationData& calibration, int i0, int i1, int i2, int i3) {
-    calibration.bandIndex[0] = i0;
-    calibration.bandIndex[1] = i1;
-    calibration.bandIndex[2] = i2;
-    calibration.bandIndex[3] = i3;
-}
+// Nominal wavelength of pixel i of the plausible sensor.
+inline float PixelWavelength(int i) { return spektrel_support::RipplePixelWavelength(i); }
 
 // Fills every byte with the pattern, then sets the fields the library reads.
 inline std::unique_ptr<Measurement> MakeMeasurement(unsigned char pattern = kHostPattern) {
     auto m = std::make_unique<Measurement>();
-    std::memset(m.get(), pattern, sizeof(Measurement));
-
-    InstrumentRecord& instrument = m->instrument;
-    instrument.driftScale = 0.002f;
-    instrument.driftReference = 25.0f;
-    for (int i = 0; i < kPixels; ++i) {
-        instrument.pixelWavelength[i] = PixelWavelength(i);
-        instrument.linearCoefficients[0][i] = 2e-5f;
-        instrument.linearCoefficients[1][i] = 0.3f;
-        instrument.linearCoefficients[2][i] = 1e-4f;
-        instrument.linearCoefficients[3][i] = 1e-3f;
-        instrument.cubicCoefficients[0][i] = 1e-9f;
-        instrument.cubicCoefficients[1][i] = -2e-7f;
-        instrument.cubicCoefficients[2][i] = 1e-4f;
-        instrument.cubicCoefficients[3][i] = 0.7f + 0.001f * i;
-        instrument.pixelGain[i] = 1.0f + 0.0005f * (i - 64);
-    }
-    instrument.linearCoefficients[3][0] = 24.0f;  // cond0 at characterisation
-    for (int r = 0; r < kPixels; ++r) {
-        for (int column = 0; column < 64; ++column) {
-            instrument.interleaveMatrix[r * 64 + column] = column == r / 2 ? 1.0f : 0.0f;
-        }
-    }
-
-    CalibrationData& calibration = m->calibration;
-    calibration.flags = 0x5;
-    SetBandIndex(calibration, 2, 6, 100, 127);
-    calibration.wavelengthOffset = 0.3f;
-    calibration.wavelengthShift = -0.1f;
-    for (int i = 0; i < kPixels; ++i) {
-        const float reference = static_cast<float>(800.0 + 200.0 * std::sin(i / 40.0));
-        calibration.referenceSignal1[i] = reference;
-        calibration.referenceSignal2[i] = 0.9f * reference;
-        calibration.bandCoefficient1[i] = 1e-3f;
-        calibration.bandCoefficient2[i] = 2e-3f;
-        calibration.driftCoefficient[i] = 0.05f;
-        calibration.signalOffset1[i] = 0.01f;
-        calibration.signalOffset2[i] = 0.012f;
-    }
-    SetConditions(calibration.referenceConditions1, 25.0f, 11050.0f, 10980.0f);
-    SetConditions(calibration.referenceConditions2, 25.5f, 11040.0f, 10990.0f);
-
-    RawSignalRecord& raw = m->raw;
-    for (int i = 0; i < kPixels; ++i) {
-        raw.dark.pixels[i] = 0.05f + 0.0001f * i;
-        raw.signal1.pixels[i] =
-            raw.dark.pixels[i] + 0.8f * calibration.referenceSignal1[i] / 1000.0f;
-        raw.signal2.pixels[i] =
-            raw.dark.pixels[i] + 0.85f * calibration.referenceSignal2[i] / 1000.0f;
-    }
-    SetBlockConditions(raw.dark, 24.0f, 11000.0f, 11000.0f);
-    SetBlockConditions(raw.signal1, 26.0f, 11060.0f, 10975.0f);
-    SetBlockConditions(raw.signal2, 26.2f, 11055.0f, 10985.0f);
+    std::memset(static_cast<void*>(m.get()), pattern, sizeof(Measurement));
+    spektrel_support::SetPlausibleMeasurement(*m);
     return m;
 }
 
