@@ -131,14 +131,14 @@ class ReferenceCompensationError(CalibError):
     """123 ``CALIB_ERR_REFERENCE_COMPENSATION``: a condition polynomial is not above 0."""
 
     code_value = 123
-    meaning = "the reference compensation failed (a condition polynomial not above 0)"
+    meaning = "a condition polynomial is not above 0"
 
 
 class RatioError(CalibError):
     """124 ``CALIB_ERR_RATIO``: a zero drift divisor or a failed resampling."""
 
     code_value = 124
-    meaning = "the ratio computation failed (a zero drift divisor or a failed resampling)"
+    meaning = "a zero drift divisor or a failed resampling"
 
 
 class FluorescenceError(CalibError):
@@ -162,7 +162,7 @@ class ArgumentError(ColorError, ValueError):
     """
 
     code_value = 204
-    meaning = "a selector is out of range or not allowed on this path"
+    meaning = "a missing argument or a selector out of range"
 
 
 class DensityError(ColorError):
@@ -181,7 +181,7 @@ class ConversionError(ColorError):
     """208 ``CALCOLOR_ERR_CONVERSION``: a colour-space conversion had no result."""
 
     code_value = 208
-    meaning = "the colour-space conversion has no result for these tristimulus values"
+    meaning = "a colour-space conversion had no result"
 
 
 class IndexUnavailableError(ColorError):
