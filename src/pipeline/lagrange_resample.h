@@ -1,6 +1,7 @@
-// Moving a 128-pixel array from one set of wavelengths to another by 4-point
-// Lagrange interpolation: onto the nominal pixel wavelengths, or onto the
-// 38-point output grid 360..730 nm.
+// Moving 128-pixel arrays from one set of wavelengths to another by 4-point
+// Lagrange interpolation, onto the nominal pixel wavelengths or onto the
+// 38-point output grid 360..730 nm: the fast form the pipeline runs. Its
+// results are those of LagrangeResampleReference bit for bit.
 #ifndef SPEKTREL_PIPELINE_LAGRANGE_RESAMPLE_H
 #define SPEKTREL_PIPELINE_LAGRANGE_RESAMPLE_H
 
@@ -10,22 +11,11 @@
 
 namespace spektrel {
 
-// Resamples values Y at abscissae X (128 each) onto pointCount target
-// wavelengths: 128 points given by grid, or 38 points at 360, 370, ..., 730 nm
-// (grid unused). Returns 1, or 0 writing nothing for a missing array or an
-// unsupported point count.
-int LagrangeResample(const float* sourceWavelength, float* out, const float* sourceValues,
-                     int32_t pointCount, const float* grid);
-
-// Replaces 128 values at abscissae X by their values at the 128 wavelengths
-// of grid; on failure the values stay as they were.
-int ResampleInPlace(const float* sourceWavelength, float* values, const float* grid);
-
 // The part of a resampling that depends only on the abscissae and the
 // targets: every point's target, interval and four node abscissae. Made once,
-// it serves every array resampled between the same two sets of wavelengths,
-// with results identical to LagrangeResample's. It refers to the abscissae
-// and the grid it was made from, which must stay in place while it is used.
+// it serves every array resampled between the same two sets of wavelengths.
+// It refers to the abscissae and the grid it was made from, which must stay
+// in place while it is used.
 struct ResamplingPlan {
     const float* sourceWavelength;
     const float* grid;
@@ -36,13 +26,14 @@ struct ResamplingPlan {
     float nodeWavelength[4][kPixelCount];
 };
 
-// Plans the resampling of LagrangeResample(sourceWavelength, ..., pointCount,
-// grid). Returns 1, or 0 for a missing array or an unsupported point count.
+// Plans the resampling of LagrangeResampleReference(sourceWavelength, ...,
+// pointCount, grid). Returns 1, or 0 for a missing array or an unsupported
+// point count.
 int PlanResampling(const float* sourceWavelength, int32_t pointCount, const float* grid,
                    ResamplingPlan* plan);
 
-// LagrangeResample of sourceValues into out by a plan. Returns 1, or 0
-// writing nothing for a missing array.
+// LagrangeResampleReference of sourceValues into out, by a plan. Returns 1,
+// or 0 writing nothing for a missing array.
 int ResampleWithPlan(const ResamplingPlan& plan, const float* sourceValues, float* out);
 
 }  // namespace spektrel

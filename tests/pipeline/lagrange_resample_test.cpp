@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "pipeline/lagrange_resample_reference.h"
 #include "pipeline/measurement_fixture.h"
 
 namespace {
 
-using spektrel::LagrangeResample;
-using spektrel::ResampleInPlace;
+using spektrel::LagrangeResampleReference;
 using spektrel_test::kPixels;
 
 constexpr int kGrid = SPEKTREL_GRID_POINTS;
@@ -57,102 +57,121 @@ float LagrangeThrough(const SourceArrays& s, int first, float t) {
     return ((term0 + term1) + term2) + term3;
 }
 
+// The fast form, planned and applied in one go, with the reference's arguments.
+int ResampleFast(const float* sourceWavelength, float* out, const float* sourceValues,
+                 int32_t pointCount, const float* grid) {
+    spektrel::ResamplingPlan plan;
+    if (!spektrel::PlanResampling(sourceWavelength, pointCount, grid, &plan)) return 0;
+    return spektrel::ResampleWithPlan(plan, sourceValues, out);
+}
+
+// Both forms of the resampling: every behaviour below holds for each.
+using ResampleFunction = int (*)(const float*, float*, const float*, int32_t, const float*);
+struct ResampleForm {
+    const char* name;
+    ResampleFunction resample;
+};
+constexpr ResampleForm kForms[] = {{"reference", LagrangeResampleReference}, {"fast", ResampleFast}};
+
 TEST(LagrangeResample, ExactNodesReturnTheirValues) {
-    const SourceArrays source = RoughSource();
-    float out[kPixels];
-    ASSERT_EQ(LagrangeResample(source.wavelength, out, source.values, kPixels, source.wavelength),
-              1);
-    for (int j = 0; j < kPixels - 1; ++j) EXPECT_NEAR(out[j], source.values[j], 1e-5f) << j;
-    EXPECT_EQ(out[kPixels - 1], source.values[kPixels - 1]);
+    for (const ResampleForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const SourceArrays source = RoughSource();
+        float out[kPixels];
+        ASSERT_EQ(form.resample(source.wavelength, out, source.values, kPixels, source.wavelength),
+                  1);
+        for (int j = 0; j < kPixels - 1; ++j) EXPECT_NEAR(out[j], source.values[j], 1e-5f) << j;
+        EXPECT_EQ(out[kPixels - 1], source.values[kPixels - 1]);
+    }
 }
 
 TEST(LagrangeResample, ReproducesACubicInsideAndBelowTheRange) {
-    // The source starts at 365 nm, so 360 nm is extrapolated from pixels 0 to 3.
-    const SourceArrays source = CubicSource(365.0f);
-    float out[kGrid];
-    ASSERT_EQ(LagrangeResample(source.wavelength, out, source.values, kGrid, nullptr), 1);
-    for (int j = 0; j < kGrid; ++j) {
-        const double t = 360.0 + 10.0 * j;
-        if (t >= source.wavelength[kPixels - 1]) break;
-        EXPECT_NEAR(out[j], Cubic(t), 2e-5) << t;
+    for (const ResampleForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        // The source starts at 365 nm, so 360 nm is extrapolated from pixels 0 to 3.
+        const SourceArrays source = CubicSource(365.0f);
+        float out[kGrid];
+        ASSERT_EQ(form.resample(source.wavelength, out, source.values, kGrid, nullptr), 1);
+        for (int j = 0; j < kGrid; ++j) {
+            const double t = 360.0 + 10.0 * j;
+            if (t >= source.wavelength[kPixels - 1]) break;
+            EXPECT_NEAR(out[j], Cubic(t), 2e-5) << t;
+        }
     }
 }
 
 TEST(LagrangeResample, NodesFollowTheIntervalAndStayInsideTheSensor) {
-    const SourceArrays s = RoughSource();
-    struct Case {
-        float t;
-        int firstNode;
-    };
-    const Case cases[] = {
-        {s.wavelength[0] - 4.0f, 0},                        // below the first pixel
-        {0.5f * (s.wavelength[0] + s.wavelength[1]), 0},    // interval 0
-        {0.5f * (s.wavelength[1] + s.wavelength[2]), 0},    // interval 1
-        {0.5f * (s.wavelength[2] + s.wavelength[3]), 1},    // interval 2
-        {0.5f * (s.wavelength[60] + s.wavelength[61]), 59},
-        {0.5f * (s.wavelength[125] + s.wavelength[126]), 124},
-        {0.5f * (s.wavelength[126] + s.wavelength[127]), 124},
-    };
-    for (const Case& c : cases) {
-        float grid[kPixels];
-        for (float& g : grid) g = c.t;
-        float out[kPixels];
-        ASSERT_EQ(LagrangeResample(s.wavelength, out, s.values, kPixels, grid), 1);
-        EXPECT_EQ(out[0], LagrangeThrough(s, c.firstNode, c.t)) << c.t;
+    for (const ResampleForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const SourceArrays s = RoughSource();
+        struct Case {
+            float t;
+            int firstNode;
+        };
+        const Case cases[] = {
+            {s.wavelength[0] - 4.0f, 0},                        // below the first pixel
+            {0.5f * (s.wavelength[0] + s.wavelength[1]), 0},    // interval 0
+            {0.5f * (s.wavelength[1] + s.wavelength[2]), 0},    // interval 1
+            {0.5f * (s.wavelength[2] + s.wavelength[3]), 1},    // interval 2
+            {0.5f * (s.wavelength[60] + s.wavelength[61]), 59},
+            {0.5f * (s.wavelength[125] + s.wavelength[126]), 124},
+            {0.5f * (s.wavelength[126] + s.wavelength[127]), 124},
+        };
+        for (const Case& c : cases) {
+            float grid[kPixels];
+            for (float& g : grid) g = c.t;
+            float out[kPixels];
+            ASSERT_EQ(form.resample(s.wavelength, out, s.values, kPixels, grid), 1);
+            EXPECT_EQ(out[0], LagrangeThrough(s, c.firstNode, c.t)) << c.t;
+        }
     }
 }
 
 TEST(LagrangeResample, AtAndBeyondTheLastPixelGivesItsValue) {
-    SourceArrays source = RoughSource();
-    for (int i = 0; i < kPixels; ++i) source.wavelength[i] -= 100.0f;  // ends near 640 nm
-    float grid[kPixels];
-    for (int i = 0; i < kPixels; ++i) grid[i] = source.wavelength[kPixels - 1] + 0.5f * i;
-    float out128[kPixels];
-    ASSERT_EQ(LagrangeResample(source.wavelength, out128, source.values, kPixels, grid), 1);
-    for (float v : out128) EXPECT_EQ(v, source.values[kPixels - 1]);
-    float out38[kGrid];
-    ASSERT_EQ(LagrangeResample(source.wavelength, out38, source.values, kGrid, nullptr), 1);
-    for (int j = 0; j < kGrid; ++j) {
-        if (360.0f + 10.0f * j >= source.wavelength[kPixels - 1]) {
-            EXPECT_EQ(out38[j], source.values[kPixels - 1]) << j;
+    for (const ResampleForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        SourceArrays source = RoughSource();
+        for (int i = 0; i < kPixels; ++i) source.wavelength[i] -= 100.0f;  // ends near 640 nm
+        float grid[kPixels];
+        for (int i = 0; i < kPixels; ++i) grid[i] = source.wavelength[kPixels - 1] + 0.5f * i;
+        float out128[kPixels];
+        ASSERT_EQ(form.resample(source.wavelength, out128, source.values, kPixels, grid), 1);
+        for (float v : out128) EXPECT_EQ(v, source.values[kPixels - 1]);
+        float out38[kGrid];
+        ASSERT_EQ(form.resample(source.wavelength, out38, source.values, kGrid, nullptr), 1);
+        for (int j = 0; j < kGrid; ++j) {
+            if (360.0f + 10.0f * j >= source.wavelength[kPixels - 1]) {
+                EXPECT_EQ(out38[j], source.values[kPixels - 1]) << j;
+            }
         }
     }
 }
 
 TEST(LagrangeResample, UnsupportedRequestsFailWritingNothing) {
-    const SourceArrays source = RoughSource();
-    struct Case {
-        int32_t pointCount;
-        bool withGrid;
-    };
-    const Case cases[] = {{0, true},   {37, true},   {39, true},
-                          {127, true}, {128, false}, {-38, true}};
-    for (const Case& c : cases) {
+    for (const ResampleForm& form : kForms) {
+        SCOPED_TRACE(form.name);
+        const SourceArrays source = RoughSource();
+        struct Case {
+            int32_t pointCount;
+            bool withGrid;
+        };
+        const Case cases[] = {{0, true},   {37, true},   {39, true},
+                              {127, true}, {128, false}, {-38, true}};
+        for (const Case& c : cases) {
+            float out[kPixels];
+            std::memset(out, 0x7F, sizeof out);
+            float untouched[kPixels];
+            std::memcpy(untouched, out, sizeof out);
+            const float* grid = c.withGrid ? source.wavelength : nullptr;
+            EXPECT_EQ(form.resample(source.wavelength, out, source.values, c.pointCount, grid), 0)
+                << c.pointCount;
+            EXPECT_EQ(std::memcmp(out, untouched, sizeof out), 0) << c.pointCount;
+        }
         float out[kPixels];
-        std::memset(out, 0x7F, sizeof out);
-        float untouched[kPixels];
-        std::memcpy(untouched, out, sizeof out);
-        const float* grid = c.withGrid ? source.wavelength : nullptr;
-        EXPECT_EQ(LagrangeResample(source.wavelength, out, source.values, c.pointCount, grid), 0)
-            << c.pointCount;
-        EXPECT_EQ(std::memcmp(out, untouched, sizeof out), 0) << c.pointCount;
+        EXPECT_EQ(form.resample(nullptr, out, source.values, kGrid, nullptr), 0);
+        EXPECT_EQ(form.resample(source.wavelength, nullptr, source.values, kGrid, nullptr), 0);
+        EXPECT_EQ(form.resample(source.wavelength, out, nullptr, kGrid, nullptr), 0);
     }
-    float out[kPixels];
-    EXPECT_EQ(LagrangeResample(nullptr, out, source.values, kGrid, nullptr), 0);
-    EXPECT_EQ(LagrangeResample(source.wavelength, nullptr, source.values, kGrid, nullptr), 0);
-    EXPECT_EQ(LagrangeResample(source.wavelength, out, nullptr, kGrid, nullptr), 0);
-}
-
-TEST(ResampleInPlace, ReplacesValuesOnSuccessOnly) {
-    const SourceArrays source = RoughSource();
-    float values[kPixels];
-    std::memcpy(values, source.values, sizeof values);
-    EXPECT_EQ(ResampleInPlace(source.wavelength, values, nullptr), 0);
-    EXPECT_EQ(std::memcmp(values, source.values, sizeof values), 0);
-
-    // Same abscissae and grid: the input comes back up to rounding.
-    ASSERT_EQ(ResampleInPlace(source.wavelength, values, source.wavelength), 1);
-    for (int i = 0; i < kPixels; ++i) EXPECT_NEAR(values[i], source.values[i], 1e-5f) << i;
 }
 
 }  // namespace
@@ -189,8 +208,9 @@ bool SameBitsOrBothNaN(float a, float b) {
 
 // The resampling may search its intervals any way it likes, but on every
 // abscissa table (ordered or not, with repeats, with NaN) and every target
-// grid it must give what the scan and the cubic give point by point.
-TEST(LagrangeResample, MatchesThePointByPointFormOnAnyAbscissae) {
+// grid the reference gives what the scan and the cubic give point by point,
+// and the fast form gives the reference's bits, NaNs included.
+TEST(LagrangeResample, FastFormGivesTheReferenceBitsOnAnyAbscissae) {
     SourceArrays ordered = RoughSource();
     SourceArrays repeated = RoughSource();
     repeated.wavelength[40] = repeated.wavelength[41];
@@ -207,16 +227,26 @@ TEST(LagrangeResample, MatchesThePointByPointFormOnAnyAbscissae) {
     for (const SourceArrays* source : tables) {
         float grid[kPixels];
         for (int i = 0; i < kPixels; ++i) grid[i] = source->wavelength[i] - 1.7f;
-        float out[kPixels];
-        ASSERT_EQ(LagrangeResample(source->wavelength, out, source->values, kPixels, grid), 1);
+        float reference[kPixels];
+        float fast[kPixels];
+        ASSERT_EQ(LagrangeResampleReference(source->wavelength, reference, source->values, kPixels,
+                                            grid),
+                  1);
+        ASSERT_EQ(ResampleFast(source->wavelength, fast, source->values, kPixels, grid), 1);
+        EXPECT_EQ(std::memcmp(fast, reference, sizeof fast), 0);
         for (int i = 0; i < kPixels; ++i) {
-            EXPECT_TRUE(SameBitsOrBothNaN(out[i], PointByPoint(*source, grid[i]))) << i;
+            EXPECT_TRUE(SameBitsOrBothNaN(reference[i], PointByPoint(*source, grid[i]))) << i;
         }
-        float outGrid[kGrid];
-        ASSERT_EQ(LagrangeResample(source->wavelength, outGrid, source->values, kGrid, nullptr), 1);
+        float referenceGrid[kGrid];
+        float fastGrid[kGrid];
+        ASSERT_EQ(LagrangeResampleReference(source->wavelength, referenceGrid, source->values, kGrid,
+                                            nullptr),
+                  1);
+        ASSERT_EQ(ResampleFast(source->wavelength, fastGrid, source->values, kGrid, nullptr), 1);
+        EXPECT_EQ(std::memcmp(fastGrid, referenceGrid, sizeof fastGrid), 0);
         float t = 360.0f;
         for (int i = 0; i < kGrid; ++i) {
-            EXPECT_TRUE(SameBitsOrBothNaN(outGrid[i], PointByPoint(*source, t))) << i;
+            EXPECT_TRUE(SameBitsOrBothNaN(referenceGrid[i], PointByPoint(*source, t))) << i;
             t = t + 10.0f;
         }
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/lagrange_resample.h"
+#include "pipeline/lagrange_resample_reference.h"
 #include "pipeline/measurement_fixture.h"
 
 namespace {
@@ -60,11 +60,11 @@ TEST(ComputePreRadFactor, NeutralMeasurementGivesThePlainRatio) {
     ASSERT_EQ(RunEntryStep(*m, &m->output), RESULT_OK);
     float reference1[kGrid];
     float reference2[kGrid];
-    ASSERT_EQ(spektrel::LagrangeResample(m->instrument.pixelWavelength, reference1,
-                                         m->calibration.referenceSignal1, kGrid, nullptr),
+    ASSERT_EQ(spektrel::LagrangeResampleReference(m->instrument.pixelWavelength, reference1,
+                                                  m->calibration.referenceSignal1, kGrid, nullptr),
               1);
-    ASSERT_EQ(spektrel::LagrangeResample(m->instrument.pixelWavelength, reference2,
-                                         m->calibration.referenceSignal2, kGrid, nullptr),
+    ASSERT_EQ(spektrel::LagrangeResampleReference(m->instrument.pixelWavelength, reference2,
+                                                  m->calibration.referenceSignal2, kGrid, nullptr),
               1);
     for (int j = 1; j < kGrid; ++j) {
         SCOPED_TRACE(j);
