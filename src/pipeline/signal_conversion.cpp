@@ -3,6 +3,7 @@
 #include "pipeline/lagrange_resample.h"
 #include "pipeline/pipeline_context.h"
 #include "pipeline/pixel_arithmetic.h"
+#include "pipeline/signal_conversion_reference.h"
 
 namespace spektrel {
 namespace {
@@ -52,22 +53,6 @@ void AccumulateBlock(const float* blockRows, const float (*ownPhaseValues)[kInte
     }
 }
 
-// The interleave product in its literal form, one output pixel after the
-// other: the reference of the blocked form, and its stand-in for NaN results.
-int ApplyInterleaveMatrixLiterally(float* values, const float* matrix) {
-    float mixed[kPixelCount];
-    for (int r = 0; r < kPixelCount; ++r) {
-        float acc = 0.0f;
-        for (int c = 0; c < kPixelCount; ++c) {
-            const bool sameParity = (r % 2) == (c % 2);
-            const float weight = sameParity ? matrix[r * kInterleaveColumns + c / 2] : 0.0f;
-            acc = values[c] * weight + acc;
-        }
-        mixed[r] = acc;
-    }
-    return CopyPixels(values, mixed);
-}
-
 // The interleave product of every signal of a measurement in place, the
 // matrix read once for all of them.
 template <int signalCount>
@@ -107,11 +92,12 @@ int MixSignals(float* const* signals, const float* matrix) {
     for (int s = 0; s < signalCount; ++s) {
         // Which of two NaNs an addition passes on depends on how the compiler
         // lays out the sums: a signal with a NaN result is mixed again in the
-        // literal form, whose NaNs the results have always carried.
+        // reference form, whose NaNs the committed output table
+        // (tests/interface/output_table.expected) pins.
         int anyNaN = 0;
         for (int r = 0; r < kPixelCount; ++r) anyNaN |= mixed[s][r] != mixed[s][r];
         if (anyNaN) {
-            ApplyInterleaveMatrixLiterally(signals[s], matrix);
+            ApplyInterleaveMatrixReference(signals[s], matrix);
         } else {
             CopyPixels(signals[s], mixed[s]);
         }
@@ -120,27 +106,15 @@ int MixSignals(float* const* signals, const float* matrix) {
 }
 
 // A measurement signal up to the interleave matrix: copied, moved onto the
-// nominal pixel wavelengths (through a private array, as ResampleInPlace)
-// and freed of drift. 0 when the resampling or the drift division fails.
+// nominal pixel wavelengths (through a private array, so that a failure
+// leaves the buffer intact) and freed of drift. 0 when the resampling or the
+// drift division fails.
 int PrepareSignal(float* buffer, const float* signal, float cond0, const ResamplingPlan* plan) {
     CopyPixels(buffer, signal);
     float resampled[kPixelCount];
     if (plan == nullptr || !ResampleWithPlan(*plan, buffer, resampled)) return 0;
     CopyPixels(buffer, resampled);
     return DivideByDrift(buffer, cond0);
-}
-
-// A mixed signal into the reference domain: the condition's offset removed,
-// the pixel gain applied, in thousandths.
-int FinishSignal(float* out, const float* buffer, int condition) {
-    const InstrumentRecord& instrument = *pipelineContext.instrument;
-    const CalibrationData& calibration = *pipelineContext.calibration;
-    CopyPixels(out, buffer);
-    const float* offset = condition == 1 ? calibration.signalOffset1 : calibration.signalOffset2;
-    if (!SubtractPerPixel(out, offset)) return 0;
-    if (!MultiplyPerPixel(out, instrument.pixelGain)) return 0;
-    for (int i = 0; i < kPixelCount; ++i) out[i] = out[i] * kReferenceScale;
-    return 1;
 }
 
 }  // namespace
@@ -175,30 +149,20 @@ int DivideByDrift(float* values, float cond0) {
     return zeroDivisors ? 0 : 1;
 }
 
-// Interleave-matrix product of the sensor's two pixel phases: every input
-// pixel is taken, those of the other parity with weight 0, so that a
-// non-finite pixel reaches every output and nothing depends on skipping.
-int ApplyInterleaveMatrix(float* values) {
-    if (values == nullptr) return 0;
-    float* const signals[1] = {values};
-    return MixSignals<1>(signals, pipelineContext.instrument->interleaveMatrix);
+// The condition's offset removed, the pixel gain applied, in thousandths.
+int ToReferenceDomain(float* out, const float* mixed, int condition) {
+    if (out == nullptr || mixed == nullptr) return 0;
+    const InstrumentRecord& instrument = *pipelineContext.instrument;
+    const CalibrationData& calibration = *pipelineContext.calibration;
+    CopyPixels(out, mixed);
+    const float* offset = condition == 1 ? calibration.signalOffset1 : calibration.signalOffset2;
+    if (!SubtractPerPixel(out, offset)) return 0;
+    if (!MultiplyPerPixel(out, instrument.pixelGain)) return 0;
+    for (int i = 0; i < kPixelCount; ++i) out[i] = out[i] * kReferenceScale;
+    return 1;
 }
 
-// Measurement signal of one condition converted into the reference domain.
-int ConvertSignal(float* out, const float* signal, float cond0, const float* shifted,
-                  int condition) {
-    if (out == nullptr || signal == nullptr || shifted == nullptr) return 0;
-    // Value i becomes the signal at the nominal wavelength of pixel i.
-    ResamplingPlan plan;
-    const bool planned =
-        PlanResampling(shifted, kPixelCount, pipelineContext.instrument->pixelWavelength, &plan);
-    float buffer[kPixelCount];
-    if (!PrepareSignal(buffer, signal, cond0, planned ? &plan : nullptr)) return 0;
-    if (!ApplyInterleaveMatrix(buffer)) return 0;
-    return FinishSignal(out, buffer, condition);
-}
-
-// Both measurement signals converted, each exactly as ConvertSignal converts it.
+// Both measurement signals converted, each exactly as ConvertSignalReference converts it.
 void ConvertSignalPair(float (*converted)[kPixelCount], const float (*signals)[kPixelCount],
                        const float* cond0, const float* shifted, int* succeeded) {
     succeeded[0] = 0;
@@ -225,7 +189,7 @@ void ConvertSignalPair(float (*converted)[kPixelCount], const float (*signals)[k
         }
     }
     for (int s = 0; s < 2; ++s) {
-        if (prepared[s]) succeeded[s] = FinishSignal(converted[s], buffers[s], s + 1);
+        if (prepared[s]) succeeded[s] = ToReferenceDomain(converted[s], buffers[s], s + 1);
     }
 }
 

@@ -1,6 +1,8 @@
 // Conversion of a dark-subtracted measurement signal into the domain of the
 // calibration references: onto the nominal pixel wavelengths, free of drift,
-// unmixed, offset-corrected and scaled by the pixel gain.
+// unmixed, offset-corrected and scaled by the pixel gain. The steps that
+// work pixel by pixel serve both forms; the reference form of the whole
+// conversion is in signal_conversion_reference.h.
 #ifndef SPEKTREL_PIPELINE_SIGNAL_CONVERSION_H
 #define SPEKTREL_PIPELINE_SIGNAL_CONVERSION_H
 
@@ -17,20 +19,17 @@ int ShiftWavelengths(float* out, float shift);
 // and then 0 is returned.
 int DivideByDrift(float* values, float cond0);
 
-// Mixes the pixels through the instrument's interleave matrix: even output
-// pixels from even input pixels, odd from odd. 0 when values is missing.
-int ApplyInterleaveMatrix(float* values);
+// A mixed signal of condition 1 or 2 into the reference domain, into out:
+// the condition's signal offset subtracted, times the pixel gain, times 1000.
+// 0 when an array is missing.
+int ToReferenceDomain(float* out, const float* mixed, int condition);
 
-// Converts the signal of condition 1 or 2 (seen at the shifted wavelengths)
-// into out. 0 for a missing array, a failed resampling or a zero drift divisor.
-int ConvertSignal(float* out, const float* signal, float cond0, const float* shifted,
-                  int condition);
-
-// Converts the signals of conditions 1 and 2 (signals[0], signals[1], with
-// cond0[0], cond0[1]) into converted[0] and converted[1], each with exactly
-// the result of ConvertSignal; succeeded[c - 1] is what ConvertSignal would
-// return for condition c. The two share the resampling and the reading of the
-// interleave matrix.
+// The fast form of the conversion, the one the pipeline runs: converts the
+// signals of conditions 1 and 2 (signals[0], signals[1], with cond0[0],
+// cond0[1]) into converted[0] and converted[1], each with exactly the result
+// of ConvertSignalReference (signal_conversion_reference.h); succeeded[c - 1]
+// is what it would return for condition c. The two share the resampling and
+// the reading of the interleave matrix.
 void ConvertSignalPair(float (*converted)[kPixelCount], const float (*signals)[kPixelCount],
                        const float* cond0, const float* shifted, int* succeeded);
 
