@@ -64,7 +64,7 @@ int ComputeRatios(float (*ratios)[kPixelCount], const float (*references)[kPixel
     // The condition sets are S0 (dark), S1, S2: condition c reads set c.
     const float cond0[2] = {pipelineContext.conditionSets[1].cond0,
                             pipelineContext.conditionSets[2].cond0};
-    // Both conversions at once: each gives what ConvertSignal gives for its
+    // Both conversions at once: each gives what ConvertSignalReference gives for its
     // condition, and neither depends on the other or on a ratio.
     float converted[2][kPixelCount];
     int convertedOk[2];

@@ -1,114 +1,11 @@
 #include "pipeline/reference_compensation.h"
 
-#include <cmath>
-
+#include "pipeline/condition_factor.h"
+#include "pipeline/condition_factor_reference.h"
 #include "pipeline/pipeline_context.h"
 
 namespace spektrel {
 namespace {
-
-// The condition values cond1 and cond2 are recorded around this working point.
-constexpr float kConditionOrigin = 11000.0f;
-
-// A power taken in double precision and rounded to single, so the polynomials
-// reproduce bit for bit.
-float PowerInSingle(float base, double exponent) {
-    return static_cast<float>(std::pow(static_cast<double>(base), exponent));
-}
-
-// The terms of the condition factor that depend on the conditions alone, and
-// the coefficient rows K0..K3 and L0..L3.
-struct ConditionTerms {
-    const float* K0;
-    const float* K1;
-    const float* K2;
-    const float* K3;
-    const float* L0;
-    const float* L1;
-    const float* L2;
-    const float* L3;
-    float a1;
-    float a2;
-    float b2;
-    float linearChange;
-    float measurementExcess;
-    float referenceCond0;
-    float characterisedCond0;
-    float b2Squared;
-    float b2Cubed;
-    float a2Squared;
-    float a2Cubed;
-};
-
-// The condition terms of one factor (tables present), in single precision.
-ConditionTerms FormConditionTerms(const ConditionSet& referenceTime,
-                                  const ConditionSet& measurement, const ConditionSet& recorded,
-                                  const float (*linearCoefficients)[kPixelCount],
-                                  const float (*cubicCoefficients)[kPixelCount]) {
-    ConditionTerms terms;
-    terms.K0 = linearCoefficients[0];
-    terms.K1 = linearCoefficients[1];
-    terms.K2 = linearCoefficients[2];
-    terms.K3 = linearCoefficients[3];
-    terms.L0 = cubicCoefficients[0];
-    terms.L1 = cubicCoefficients[1];
-    terms.L2 = cubicCoefficients[2];
-    terms.L3 = cubicCoefficients[3];
-    terms.a1 = referenceTime.cond1 - kConditionOrigin;
-    const float b1 = measurement.cond1 - kConditionOrigin;
-    const float c1 = recorded.cond1 - kConditionOrigin;
-    terms.a2 = referenceTime.cond2 - kConditionOrigin;
-    terms.b2 = measurement.cond2 - kConditionOrigin;
-    terms.linearChange = c1 - terms.a1;
-    terms.measurementExcess = b1 - c1;
-    terms.referenceCond0 = referenceTime.cond0;
-    // K3[0] holds the cond0 at which the K3 row was characterised, not a pixel coefficient.
-    terms.characterisedCond0 = terms.K3[0];
-    terms.b2Squared = PowerInSingle(terms.b2, 2.0);
-    terms.b2Cubed = PowerInSingle(terms.b2, 3.0);
-    terms.a2Squared = PowerInSingle(terms.a2, 2.0);
-    terms.a2Cubed = PowerInSingle(terms.a2, 3.0);
-    return terms;
-}
-
-// The measurement and reference polynomials of pixel i, each in the order
-// given for it.
-inline void PixelPolynomials(const ConditionTerms& t, int i, float* measurementPolynomial,
-                             float* referencePolynomial) {
-    // Read for every pixel, so that the choice needs no branch.
-    const float rowValue = t.K3[i];
-    const float cond0Slope = i == 0 ? 0.0f : rowValue;
-    float linear = ((t.referenceCond0 - t.characterisedCond0) * cond0Slope + 1.0f) * t.K0[i];
-    linear = linear * t.linearChange;
-    linear = linear + t.a1 * t.K0[i];
-    linear = linear + t.K1[i];
-    linear = linear * (t.measurementExcess * t.K2[i] + 1.0f);
-
-    float now = t.b2Cubed * t.L0[i];
-    now = now + t.b2Squared * t.L1[i];
-    now = now + t.b2 * t.L2[i];
-    now = now + t.L3[i];
-    *measurementPolynomial = now + linear;
-
-    float ref = t.a2Squared * t.L1[i] + t.a2Cubed * t.L0[i];
-    ref = ref + t.a2 * t.L2[i];
-    ref = ref + t.L3[i];
-    *referencePolynomial = ref + (t.a1 * t.K0[i] + t.K1[i]);
-}
-
-// The condition factor in its literal form, pixel after pixel: the reference
-// of the form below, and its stand-in for NaN results.
-int ApplyConditionFactorLiterally(float* values, const ConditionTerms& terms) {
-    for (int i = 0; i < kPixelCount; ++i) {
-        float measurementPolynomial;
-        float referencePolynomial;
-        PixelPolynomials(terms, i, &measurementPolynomial, &referencePolynomial);
-        if (measurementPolynomial <= 0.0f) return 0;
-        if (referencePolynomial <= 0.0f) return 0;
-        values[i] = (measurementPolynomial * values[i]) / referencePolynomial;
-    }
-    return 1;
-}
 
 // The measurement and reference polynomials of the condition factor for
 // every pixel, and the first pixel at which either is not above 0.
@@ -159,10 +56,11 @@ int ApplyConditionPolynomials(float* values, const ConditionPolynomials& polynom
     bool anyNaN = false;
     for (int i = 0; i < firstFailing; ++i) anyNaN = anyNaN || scaled[i] != scaled[i];
     // Which of two NaNs an operation passes on depends on how the compiler
-    // lays out the arithmetic: NaN results are formed again in the literal
-    // form, whose NaNs they have always carried.
+    // lays out the arithmetic: NaN results are formed again in the reference
+    // form, whose NaNs the committed output table
+    // (tests/interface/output_table.expected) pins.
     if (anyNaN) {
-        return ApplyConditionFactorLiterally(values, polynomials.terms);
+        return ApplyConditionTermsReference(values, polynomials.terms);
     }
     for (int i = 0; i < firstFailing; ++i) values[i] = scaled[i];
     return firstFailing == kPixelCount ? 1 : 0;
@@ -182,7 +80,8 @@ int CompensateFirstReference(float* out, const float* reference, float* buffer,
                              cubicCoefficients, &polynomials);
     const int factorApplied = ApplyConditionPolynomials(buffer, polynomials);
     // The reference and its delta are delivered even when the factor stopped
-    // part-way; the driver discards the whole run on failure.
+    // part-way; the pipeline then stops with CALIB_ERR_REFERENCE_COMPENSATION,
+    // and neither reaches the output record.
     CopyPixels(out, buffer);
     for (int i = 0; i < kPixelCount; ++i) signalDelta[i] = buffer[i] - reference[i];
 
@@ -206,20 +105,6 @@ int CompensateSecondReference(float* out, const float* buffer, const float* offs
 }
 
 }  // namespace
-
-// Ratio of the measurement-condition to the reference-condition polynomial, applied per pixel.
-int ApplyConditionFactor(float* values, const ConditionSet& referenceTime,
-                         const ConditionSet& measurement, const ConditionSet& recorded,
-                         const float (*linearCoefficients)[kPixelCount],
-                         const float (*cubicCoefficients)[kPixelCount]) {
-    if (values == nullptr || linearCoefficients == nullptr || cubicCoefficients == nullptr) {
-        return 0;
-    }
-    ConditionPolynomials polynomials;
-    FormConditionPolynomials(referenceTime, measurement, recorded, linearCoefficients,
-                             cubicCoefficients, &polynomials);
-    return ApplyConditionPolynomials(values, polynomials);
-}
 
 // Condition compensation of one reference signal, mode 1 or mode 2.
 int CompensateReference(float* out, const float* reference, const ConditionSet& referenceTime,

@@ -1,6 +1,9 @@
 // Compensation of the calibration-time reference signals for the conditions
 // in force during the measurement: the first reference is scaled by the
-// condition factor, the second is moved by the same absolute change.
+// condition factor, the second is moved by the same absolute change. The
+// condition factor here is its fast form, all pixels side by side, with the
+// results of ApplyConditionFactorReference (condition_factor_reference.h)
+// bit for bit.
 #ifndef SPEKTREL_PIPELINE_REFERENCE_COMPENSATION_H
 #define SPEKTREL_PIPELINE_REFERENCE_COMPENSATION_H
 
@@ -13,15 +16,6 @@ enum CompensationMode {
     COMPENSATE_FIRST_REFERENCE = 1,  // scale, and record the change in signalDelta/offsetDelta
     COMPENSATE_SECOND_REFERENCE = 2  // apply the recorded change
 };
-
-// Multiplies each pixel by the measurement-condition polynomial over the
-// reference-condition polynomial (linear rows K0..K3, cubic rows L0..L3).
-// Returns 0 for a missing array, or at the first pixel where either
-// polynomial is not above 0 (the pixels before it already scaled).
-int ApplyConditionFactor(float* values, const ConditionSet& referenceTime,
-                         const ConditionSet& measurement, const ConditionSet& recorded,
-                         const float (*linearCoefficients)[kPixelCount],
-                         const float (*cubicCoefficients)[kPixelCount]);
 
 // Compensates one reference signal into out and, in the host's record, the
 // condition-1 signal offset into compensatedFirst (mode 1) or
