@@ -7,7 +7,7 @@
 
 #include "fuzz_input.h"
 #include "guarded_record.h"
-#include "library_state.h"
+#include "harness.h"
 #include "spektrel.h"
 
 namespace {
@@ -15,9 +15,6 @@ namespace {
 using spektrel_fuzz::FuzzInput;
 using spektrel_fuzz::GuardedRecord;
 using spektrel_fuzz::SameBits;
-
-// No computation writes the library's tables or registry.
-spektrel_fuzz::LibraryState stateAtLoad;
 
 // One CIELAB colour from three reals.
 LabColor DecodeColor(FuzzInput& input) {
@@ -43,14 +40,14 @@ float Difference(float sample, float reference) {
 
 // Once per process, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spektrel_fuzz::TakeLibraryState(stateAtLoad);
+    spektrel_fuzz::TakeStateAtLoad();
     return 0;
 }
 
 // One input: decoded, passed to the export, checked against the invariants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const uint8_t missing = input.Byte();
+    const spektrel_fuzz::MissingPointers missing(input.Byte(), 4);
     const LabColor sampleColor = DecodeColor(input);
     const LabColor referenceColor = DecodeColor(input);
     const int32_t formula = input.Selector({0, 1, 2, 3, 4, 5, -1});
@@ -68,21 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GuardedRecord<LabColor> reference(referenceColor);
     GuardedRecord<DeltaEFactors> factors(factorValues);
     GuardedRecord<DeltaEResult> result(original);
-    // Each pointer goes missing now and then (bits of one rarely set byte).
-    const bool anyMissing = (missing & 0xF0) == 0xF0;
-    const bool noResult = anyMissing && (missing & 1);
-    const bool noSample = anyMissing && (missing & 2);
-    const bool noReference = anyMissing && (missing & 4);
-    const bool noFactors = anyMissing && (missing & 8);
+    const bool noResult = missing[0];
+    const bool noSample = missing[1];
+    const bool noReference = missing[2];
+    const bool noFactors = missing[3];
 
     const ResultCode code =
         _CalcDeltaE(noResult ? nullptr : result.get(), noSample ? nullptr : sample.get(),
                     noReference ? nullptr : reference.get(), formula,
                     noFactors ? nullptr : factors.get());
 
-    FUZZ_REQUIRE(sample.GuardsIntact() && reference.GuardsIntact() && factors.GuardsIntact() &&
-                 result.GuardsIntact());
-    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(stateAtLoad));
+    FUZZ_REQUIRE(spektrel_fuzz::AllGuardsIntact(sample, reference, factors, result));
+    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(spektrel_fuzz::StateAtLoad()));
     FUZZ_REQUIRE(sample.Holds(sampleColor) && reference.Holds(referenceColor) &&
                  factors.Holds(factorValues));
     if (noResult || noSample || noReference) {
@@ -120,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_REQUIRE(!(written.dE < 0.0f));
     }
 
-    GuardedRecord<DeltaEResult> again(original);
-    FUZZ_REQUIRE(_CalcDeltaE(again.get(), sample.get(), reference.get(), formula,
-                             noFactors ? nullptr : factors.get()) == code);
-    FUZZ_REQUIRE(again.Holds(written));
+    FUZZ_REQUIRE(spektrel_fuzz::RepeatGivesSameBits(
+        original, written, code, [&](DeltaEResult* again) {
+            return _CalcDeltaE(again, sample.get(), reference.get(), formula,
+                               noFactors ? nullptr : factors.get());
+        }));
     return 0;
 }

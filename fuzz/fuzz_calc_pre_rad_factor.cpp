@@ -12,7 +12,7 @@
 
 #include "fuzz_input.h"
 #include "guarded_record.h"
-#include "library_state.h"
+#include "harness.h"
 #include "plausible_measurement.h"
 #include "spektrel.h"
 
@@ -23,8 +23,6 @@ using spektrel_fuzz::GuardedRecord;
 using spektrel_fuzz::Measurement;
 
 spektrel_fuzz::Measurement plausibleMeasurement;
-// The pipeline keeps state of its own, but never touches the colour side's.
-spektrel_fuzz::LibraryState stateAtLoad;
 
 enum RecordKind { RAW, INSTRUMENT, CALIBRATION };
 
@@ -168,14 +166,14 @@ struct Outcome {
 // Once per process, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     spektrel_fuzz::MakePlausibleMeasurement(plausibleMeasurement);
-    spektrel_fuzz::TakeLibraryState(stateAtLoad);
+    spektrel_fuzz::TakeStateAtLoad();
     return 0;
 }
 
 // One input: decoded, passed to the export, checked against the invariants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const uint8_t missing = input.Byte();
+    const spektrel_fuzz::MissingPointers missing(input.Byte(), 4);
     static Measurement measurement;
     DecodeMeasurement(input, measurement);
     PreRadFactorResult before;
@@ -184,12 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(before.reference1, before.preRadFactor1, sizeof before.preRadFactor1);
     std::memcpy(before.reference2, before.preRadFactor1, sizeof before.preRadFactor1);
 
-    // A missing record only now and then (bits of one rarely set byte).
-    const bool anyMissing = (missing & 0xF0) == 0xF0;
-    const bool noRaw = anyMissing && (missing & 1);
-    const bool noInstrument = anyMissing && (missing & 2);
-    const bool noCalibration = anyMissing && (missing & 4);
-    const bool noOutput = anyMissing && (missing & 8);
+    const bool noRaw = missing[0];
+    const bool noInstrument = missing[1];
+    const bool noCalibration = missing[2];
+    const bool noOutput = missing[3];
 
     Outcome first;
     {
@@ -201,10 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        noInstrument ? nullptr : instrument.get(),
                                        noCalibration ? nullptr : calibration.get(),
                                        noOutput ? nullptr : output.get());
-        FUZZ_REQUIRE(raw.GuardsIntact() && instrument.GuardsIntact() &&
-                     calibration.GuardsIntact() && output.GuardsIntact());
+        FUZZ_REQUIRE(spektrel_fuzz::AllGuardsIntact(raw, instrument, calibration, output));
         FUZZ_REQUIRE(raw.Holds(measurement.raw) && instrument.Holds(measurement.instrument));
-        FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(stateAtLoad));
+        // The pipeline keeps state of its own, but never touches the colour side's.
+        FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(spektrel_fuzz::StateAtLoad()));
         std::memcpy(&first.calibration, calibration.get(), sizeof first.calibration);
         std::memcpy(&first.output, output.get(), sizeof first.output);
     }

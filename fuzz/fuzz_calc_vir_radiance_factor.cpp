@@ -8,6 +8,7 @@
 
 #include "fuzz_input.h"
 #include "guarded_record.h"
+#include "harness.h"
 #include "library_state.h"
 #include "plausible_measurement.h"
 #include "spektrel.h"
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // One input: decoded, passed to the export, checked against the invariants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const uint8_t missing = input.Byte();
+    const spektrel_fuzz::MissingPointers missing(input.Byte(), 2);
     const uint8_t shape = input.Byte();
 
     // Every input installs its own user illuminant (an all-zero one is the
@@ -81,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     spektrel_fuzz::TakeLibraryState(beforeCall);
     GuardedRecord<PreRadFactorResult> source(measured);
     GuardedRecord<RadianceFactorRecord> output(before);
-    const bool noInput = missing == 0xF1 || missing == 0xF3;
-    const bool noOutput = missing == 0xF2 || missing == 0xF3;
+    const bool noInput = missing[0];
+    const bool noOutput = missing[1];
 
     const ResultCode code = _CalcVirRadianceFactor(noInput ? nullptr : source.get(),
                                                    noOutput ? nullptr : output.get()->values,
                                                    illuminant);
 
-    FUZZ_REQUIRE(source.GuardsIntact() && output.GuardsIntact());
+    FUZZ_REQUIRE(spektrel_fuzz::AllGuardsIntact(source, output));
     FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(beforeCall));
     FUZZ_REQUIRE(source.Holds(measured));
     if (noInput || noOutput) {

@@ -7,6 +7,7 @@
 
 #include "fuzz_input.h"
 #include "guarded_record.h"
+#include "harness.h"
 #include "plausible_measurement.h"
 #include "spektrel.h"
 
@@ -72,7 +73,7 @@ void LookUp(int32_t id, float fill) {
     GuardedRecord<PreRadFactorResult> input(measured);
     GuardedRecord<RadianceFactorRecord> output(before);
     const ResultCode code = _CalcVirRadianceFactor(input.get(), output.get()->values, id);
-    FUZZ_REQUIRE(input.GuardsIntact() && output.GuardsIntact() && input.Holds(measured));
+    FUZZ_REQUIRE(spektrel_fuzz::AllGuardsIntact(input, output) && input.Holds(measured));
     if (registryLoaded && InIlluminantTable(id)) {
         FUZZ_REQUIRE(code == RESULT_OK);
     } else {

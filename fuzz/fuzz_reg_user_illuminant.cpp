@@ -9,7 +9,7 @@
 #include "builtin_tables.h"
 #include "fuzz_input.h"
 #include "guarded_record.h"
-#include "library_state.h"
+#include "harness.h"
 #include "plausible_measurement.h"
 #include "spektrel.h"
 
@@ -17,9 +17,6 @@ namespace {
 
 using spektrel_fuzz::FuzzInput;
 using spektrel_fuzz::GuardedRecord;
-
-// Registration writes the user illuminant and nothing else of the library.
-spektrel_fuzz::LibraryState stateAtLoad;
 
 // What the exports compute with illuminant 14: tristimulus values with both
 // observers for two spectra, and a virtual radiance factor, which reads the
@@ -69,14 +66,14 @@ bool InstalledPowerIs(const float* power) {
 // Once per process, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     _LoadIlluminantTable();
-    spektrel_fuzz::TakeLibraryState(stateAtLoad);
+    spektrel_fuzz::TakeStateAtLoad();
     return 0;
 }
 
 // One input: decoded, passed to the export, checked against the invariants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const uint8_t missing = input.Byte();
+    const spektrel_fuzz::MissingPointers missing(input.Byte(), 1);
     IlluminantSpd offered;
     offered.id = input.Selector({14, 14, 14, 13, 15, 0, 23, 255, -1});
     float smooth[SPEKTREL_ILLUMINANT_SAMPLES];
@@ -90,13 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     spektrel_fuzz::TakeLibraryState(stateBefore);
     const UserIlluminantFingerprint before = TakeFingerprint();
     GuardedRecord<IlluminantSpd> record(offered);
-    const bool noRecord = missing == 0xF1;
+    const bool noRecord = missing[0];
 
     const ResultCode code = _RegUserIlluminant(noRecord ? nullptr : record.get());
 
     FUZZ_REQUIRE(record.GuardsIntact());
     FUZZ_REQUIRE(record.Holds(offered));
-    FUZZ_REQUIRE(spektrel_fuzz::BuiltInStateUnchanged(stateAtLoad));
+    // Registration writes the user illuminant and nothing else of the library.
+    FUZZ_REQUIRE(spektrel_fuzz::BuiltInStateUnchanged(spektrel_fuzz::StateAtLoad()));
     if (noRecord || offered.id != SPEKTREL_ILLUMINANT_USER) {
         FUZZ_REQUIRE(code == (noRecord ? CALCOLOR_ERR_ARGUMENT : CALCOLOR_ERR_UNSUPPORTED));
         FUZZ_REQUIRE(InstalledPowerIs(installedBefore.power));

@@ -6,7 +6,7 @@
 
 #include "fuzz_input.h"
 #include "guarded_record.h"
-#include "library_state.h"
+#include "harness.h"
 #include "spektrel.h"
 
 namespace {
@@ -14,9 +14,6 @@ namespace {
 using spektrel_fuzz::FuzzInput;
 using spektrel_fuzz::GuardedRecord;
 using spektrel_fuzz::SpectrumRecord;
-
-// No computation writes the library's tables or registry.
-spektrel_fuzz::LibraryState stateAtLoad;
 
 // Whether the reflectance path has a weighting table for this id.
 bool HasWeightTable(int32_t illuminant) {
@@ -83,14 +80,14 @@ void CheckValues(const ColorRequest& request) {
 
 // Once per process, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spektrel_fuzz::TakeLibraryState(stateAtLoad);
+    spektrel_fuzz::TakeStateAtLoad();
     return 0;
 }
 
 // One input: decoded, passed to the export, checked against the invariants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const uint8_t missing = input.Byte();
+    const spektrel_fuzz::MissingPointers missing(input.Byte(), 2);
 
     SpectrumRecord spectrumValues;
     spektrel_fuzz::DecodeReflectance(input, spectrumValues.values);
@@ -106,15 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     GuardedRecord<SpectrumRecord> spectrum(spectrumValues);
     GuardedRecord<ColorRequest> request(original);
-    // A missing pointer only now and then, so that most inputs compute.
-    const bool noSpectrum = missing == 0xF1 || missing == 0xF3;
-    const bool noRequest = missing == 0xF2 || missing == 0xF3;
+    const bool noSpectrum = missing[0];
+    const bool noRequest = missing[1];
 
     const ResultCode code = _SpectrumToColor(noSpectrum ? nullptr : spectrum.get()->values,
                                              noRequest ? nullptr : request.get());
 
-    FUZZ_REQUIRE(spectrum.GuardsIntact() && request.GuardsIntact());
-    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(stateAtLoad));
+    FUZZ_REQUIRE(spektrel_fuzz::AllGuardsIntact(spectrum, request));
+    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(spektrel_fuzz::StateAtLoad()));
     FUZZ_REQUIRE(spectrum.Holds(spectrumValues));
     if (noSpectrum || noRequest) {
         FUZZ_REQUIRE(code == CALCOLOR_ERR_ARGUMENT);
@@ -130,9 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_REQUIRE(request.HoldsRange(original, 0, offsetof(ColorRequest, value1)));
     CheckValues(*request.get());
 
-    // The same input gives the same bits.
-    GuardedRecord<ColorRequest> again(original);
-    FUZZ_REQUIRE(_SpectrumToColor(spectrum.get()->values, again.get()) == code);
-    FUZZ_REQUIRE(again.Holds(*request.get()));
+    FUZZ_REQUIRE(spektrel_fuzz::RepeatGivesSameBits(
+        original, *request.get(), code, [&](ColorRequest* again) {
+            return _SpectrumToColor(spectrum.get()->values, again);
+        }));
     return 0;
 }

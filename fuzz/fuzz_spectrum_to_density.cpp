@@ -5,7 +5,7 @@
 
 #include "fuzz_input.h"
 #include "guarded_record.h"
-#include "library_state.h"
+#include "harness.h"
 #include "spektrel.h"
 
 namespace {
@@ -13,9 +13,6 @@ namespace {
 using spektrel_fuzz::FuzzInput;
 using spektrel_fuzz::GuardedRecord;
 using spektrel_fuzz::SpectrumRecord;
-
-// No computation writes the library's tables or registry.
-spektrel_fuzz::LibraryState stateAtLoad;
 
 // How many of the four channels hold the "no value" marker.
 int ChannelsWithoutValue(const DensityResult& densities) {
@@ -27,14 +24,14 @@ int ChannelsWithoutValue(const DensityResult& densities) {
 
 // Once per process, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spektrel_fuzz::TakeLibraryState(stateAtLoad);
+    spektrel_fuzz::TakeStateAtLoad();
     return 0;
 }
 
 // One input: decoded, passed to the export, checked against the invariants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const uint8_t missing = input.Byte();
+    const spektrel_fuzz::MissingPointers missing(input.Byte(), 2);
 
     SpectrumRecord spectrumValues;
     spektrel_fuzz::DecodeReflectance(input, spectrumValues.values);
@@ -47,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     GuardedRecord<SpectrumRecord> spectrum(spectrumValues);
     GuardedRecord<DensityResult> densities(original);
-    const bool noSpectrum = missing == 0xF1 || missing == 0xF3;
-    const bool noDensities = missing == 0xF2 || missing == 0xF3;
+    const bool noSpectrum = missing[0];
+    const bool noDensities = missing[1];
 
     const ResultCode code = _SpectrumToDensity(noSpectrum ? nullptr : spectrum.get()->values,
                                                noDensities ? nullptr : densities.get(), status);
 
-    FUZZ_REQUIRE(spectrum.GuardsIntact() && densities.GuardsIntact());
-    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(stateAtLoad));
+    FUZZ_REQUIRE(spektrel_fuzz::AllGuardsIntact(spectrum, densities));
+    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(spektrel_fuzz::StateAtLoad()));
     FUZZ_REQUIRE(spectrum.Holds(spectrumValues));
     if (noSpectrum || noDensities || static_cast<uint32_t>(status) > DENSITY_STATUS_4) {
         FUZZ_REQUIRE(code == CALCOLOR_ERR_ARGUMENT);
@@ -70,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_REQUIRE(ChannelsWithoutValue(*densities.get()) > 0);
     }
 
-    GuardedRecord<DensityResult> again(original);
-    FUZZ_REQUIRE(_SpectrumToDensity(spectrum.get()->values, again.get(), status) == code);
-    FUZZ_REQUIRE(again.Holds(*densities.get()));
+    FUZZ_REQUIRE(spektrel_fuzz::RepeatGivesSameBits(
+        original, *densities.get(), code, [&](DensityResult* again) {
+            return _SpectrumToDensity(spectrum.get()->values, again, status);
+        }));
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "fuzz_input.h"
 #include "guarded_record.h"
-#include "library_state.h"
+#include "harness.h"
 #include "spektrel.h"
 
 namespace {
@@ -18,21 +18,18 @@ using spektrel_fuzz::FuzzInput;
 using spektrel_fuzz::GuardedRecord;
 using spektrel_fuzz::SpectrumRecord;
 
-// No computation writes the library's tables or registry.
-spektrel_fuzz::LibraryState stateAtLoad;
-
 }  // namespace
 
 // Once per process, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    spektrel_fuzz::TakeLibraryState(stateAtLoad);
+    spektrel_fuzz::TakeStateAtLoad();
     return 0;
 }
 
 // One input: decoded, passed to the export, checked against the invariants.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const uint8_t missing = input.Byte();
+    const spektrel_fuzz::MissingPointers missing(input.Byte(), 2);
 
     SpectrumRecord spectrumValues;
     float plausible[SPEKTREL_SPECTRUM_BANDS];
@@ -51,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     GuardedRecord<SpectrumRecord> spectrum(spectrumValues);
     GuardedRecord<IndexRequest> request(original);
-    const bool noSpectrum = missing == 0xF1 || missing == 0xF3;
-    const bool noRequest = missing == 0xF2 || missing == 0xF3;
+    const bool noSpectrum = missing[0];
+    const bool noRequest = missing[1];
 
     const ResultCode code = _SpectrumToIndex(noSpectrum ? nullptr : spectrum.get()->values,
                                              noRequest ? nullptr : request.get(), index);
 
-    FUZZ_REQUIRE(spectrum.GuardsIntact() && request.GuardsIntact());
-    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(stateAtLoad));
+    FUZZ_REQUIRE(spektrel_fuzz::AllGuardsIntact(spectrum, request));
+    FUZZ_REQUIRE(spektrel_fuzz::LibraryStateUnchanged(spektrel_fuzz::StateAtLoad()));
     FUZZ_REQUIRE(spectrum.Holds(spectrumValues));
     if (noSpectrum || noRequest || static_cast<uint32_t>(index) > INDEX_BRIGHTNESS_ALT) {
         FUZZ_REQUIRE(code == CALCOLOR_ERR_ARGUMENT);
@@ -83,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_REQUIRE(result.whiteness >= 40.0f && std::fabs(result.tint) <= 3.0f);
     }
 
-    GuardedRecord<IndexRequest> again(original);
-    FUZZ_REQUIRE(_SpectrumToIndex(spectrum.get()->values, again.get(), index) == code);
-    FUZZ_REQUIRE(again.Holds(*request.get()));
+    FUZZ_REQUIRE(spektrel_fuzz::RepeatGivesSameBits(
+        original, *request.get(), code, [&](IndexRequest* again) {
+            return _SpectrumToIndex(spectrum.get()->values, again, index);
+        }));
     return 0;
 }
