@@ -1,8 +1,9 @@
 // Bispectral radiance factor of the fluorescent reference material, 1/nm:
 // rows emission 370 ... 610 nm, columns excitation 300 ... 450 nm (10 nm steps).
-// The characterisation lists the entries in units of 1e-6 per nm; each literal
-// is that decimal times 1e-6, so the compiler rounds it once to the nearest
-// float.
+// The entries are the reference material's bispectral measurement (emission
+// measured for each excitation band) as its characterisation gives them, in
+// units of 1e-6 per nm; each literal is that decimal times 1e-6, so that the
+// compiler rounds it once to the nearest float.
 #include "bispectral_table.h"
 
 namespace spektrel {

@@ -6,7 +6,9 @@ namespace spektrel {
 namespace {
 
 // CIELAB constants as CIE 15 tabulates them. The linear branch of L* keeps
-// 903.29 rather than 116 * 7.787 (903.292): the stored results were made so.
+// 903.29 rather than 116 * 7.787 (903.292): the committed output table
+// (tests/interface/output_table.expected) pins the lightness of dark colours
+// made with 903.29.
 constexpr double kLabLinearLimit = 0.008856;
 constexpr double kLabLinearSlope = 7.787;
 constexpr double kLabScale = 116.0;

@@ -1,7 +1,7 @@
 // Correlated colour temperature of a light source from its tristimulus values,
 // by isotemperature lines through a convergence point in the CIE 1960 UCS
-// diagram. Single precision throughout, as the instrument has always
-// reported it.
+// diagram. Single precision throughout: the committed output table
+// (tests/interface/output_table.expected) pins the bits of that arithmetic.
 #ifndef SPEKTREL_COLORIMETRY_COLOR_TEMPERATURE_H
 #define SPEKTREL_COLORIMETRY_COLOR_TEMPERATURE_H
 

@@ -33,7 +33,7 @@ ResultCode RunSignalPipeline(float (*ratios)[kPixelCount], float (*references)[k
                              CalibrationData* calibration, const InstrumentRecord* instrument) {
     SetPipelineContext(calibration, instrument, conditionSets);
 
-    // w1 and w2 side by side: the ratio stage walks them as one pair.
+    // The two measurement signals side by side: the ratio stage walks them as one pair.
     float signals[2][kPixelCount];
     if (blocks == nullptr) return CALIB_ERR_SIGNAL_COPY;
     if (!CopyPixels(signals[0], blocks[SIGNAL1_BLOCK]) ||
