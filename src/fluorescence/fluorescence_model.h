@@ -31,11 +31,15 @@ int FluorescenceFromIlluminant(float* fluorescence, const IlluminantSpd& illumin
 // Per-wavelength blend weight (38 values): where the target fluorescence lies
 // between the fluorescence under condition 1 (weight 0) and condition 2
 // (weight 1). Returns 1.
+// Argument order: the fluorescence under condition 2 before that under condition 1.
 int FluorescenceWeights(float* blendWeight, const float* fluorescenceTarget,
                         const float* fluorescence2, const float* fluorescence1);
 
 // Blend of the radiance factors measured under conditions 2 and 1 (36 values
-// each) with the weights of the same 36 wavelengths. Returns 1.
+// each) with the weights of the same 36 wavelengths: condition 2's factor
+// below 400 nm, the mean of both above 610 nm, (1 - w) factor1 + w factor2 in
+// between. Returns 1.
+// Argument order: the result, then condition 2's factor before condition 1's, then the weights.
 int BlendRadianceFactors(float* result, const float* factor2, const float* factor1,
                          const float* blendWeight);
 

@@ -21,6 +21,7 @@ int ScanForInterval(const float* sourceWavelength, float t);
 // (grid unused). Every point is the cubic through the four pixels around its
 // interval; at and beyond the last abscissa, the value of pixel 127. Returns
 // 1, or 0 writing nothing for a missing array or an unsupported point count.
+// Argument order: the output stands between the abscissae and the values it is made from.
 int LagrangeResampleReference(const float* sourceWavelength, float* out, const float* sourceValues,
                               int32_t pointCount, const float* grid);
 

@@ -6,6 +6,7 @@
 namespace spektrel {
 
 // out[i] = b[i] - a[i]; 0 when an array is missing.
+// Argument order: what is taken away comes first, SubtractSignals(dark, signal, out).
 int SubtractSignals(const float* a, const float* b, float* out);
 
 // x[i] = x[i] - dark[i], formed in a temporary and copied back; 0 when an array is missing.

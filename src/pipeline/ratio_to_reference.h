@@ -9,6 +9,7 @@ namespace spektrel {
 
 // Smooths with the 3-tap kernel 0.25, 0.5, 0.25 inside an 11-tap window,
 // indices clamped at the sensor's ends. 0 when an array is missing.
+// Argument order: input before output, unlike the other steps of the pipeline.
 int SmoothRatio(const float* in, float* out);
 
 // numerator / denominator per pixel, 0 below 360 nm, 1 for 0/0 and the
