@@ -224,30 +224,34 @@ TEST(LagrangeResample, FastFormGivesTheReferenceBitsOnAnyAbscissae) {
     nanValue.values[64] = std::nanf("");
     const SourceArrays* tables[] = {&ordered, &repeated, &swapped, &falling, &withNaN, &nanValue};
 
+    // The output grid's wavelengths, accumulated as the resampling forms them.
+    float outputGrid[kGrid];
+    float t = 360.0f;
+    for (float& wavelength : outputGrid) {
+        wavelength = t;
+        t = t + 10.0f;
+    }
     for (const SourceArrays* source : tables) {
         float grid[kPixels];
         for (int i = 0; i < kPixels; ++i) grid[i] = source->wavelength[i] - 1.7f;
-        float reference[kPixels];
-        float fast[kPixels];
-        ASSERT_EQ(LagrangeResampleReference(source->wavelength, reference, source->values, kPixels,
-                                            grid),
-                  1);
-        ASSERT_EQ(ResampleFast(source->wavelength, fast, source->values, kPixels, grid), 1);
-        EXPECT_EQ(std::memcmp(fast, reference, sizeof fast), 0);
-        for (int i = 0; i < kPixels; ++i) {
-            EXPECT_TRUE(SameBitsOrBothNaN(reference[i], PointByPoint(*source, grid[i]))) << i;
-        }
-        float referenceGrid[kGrid];
-        float fastGrid[kGrid];
-        ASSERT_EQ(LagrangeResampleReference(source->wavelength, referenceGrid, source->values, kGrid,
-                                            nullptr),
-                  1);
-        ASSERT_EQ(ResampleFast(source->wavelength, fastGrid, source->values, kGrid, nullptr), 1);
-        EXPECT_EQ(std::memcmp(fastGrid, referenceGrid, sizeof fastGrid), 0);
-        float t = 360.0f;
-        for (int i = 0; i < kGrid; ++i) {
-            EXPECT_TRUE(SameBitsOrBothNaN(referenceGrid[i], PointByPoint(*source, t))) << i;
-            t = t + 10.0f;
+        struct Request {
+            int32_t pointCount;
+            const float* grid;
+            const float* targets;
+        };
+        const Request requests[] = {{kPixels, grid, grid}, {kGrid, nullptr, outputGrid}};
+        for (const Request& r : requests) {
+            SCOPED_TRACE(r.pointCount);
+            float reference[kPixels];
+            float fast[kPixels];
+            ASSERT_EQ(LagrangeResampleReference(source->wavelength, reference, source->values,
+                                                r.pointCount, r.grid),
+                      1);
+            ASSERT_EQ(ResampleFast(source->wavelength, fast, source->values, r.pointCount, r.grid), 1);
+            EXPECT_EQ(std::memcmp(fast, reference, sizeof(float) * r.pointCount), 0);
+            for (int i = 0; i < r.pointCount; ++i) {
+                EXPECT_TRUE(SameBitsOrBothNaN(reference[i], PointByPoint(*source, r.targets[i]))) << i;
+            }
         }
     }
 }
