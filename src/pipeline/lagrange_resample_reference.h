@@ -1,5 +1,5 @@
 // The 4-point Lagrange resampling in its reference form: each target point
-// searched for and interpolated on its own, as the resampling is defined.
+// searched for and interpolated on its own, in the plainest order.
 // The fast form (lagrange_resample.h) is held to it bit for bit by the tests,
 // and hands over to it whenever a result is NaN.
 #ifndef SPEKTREL_PIPELINE_LAGRANGE_RESAMPLE_REFERENCE_H

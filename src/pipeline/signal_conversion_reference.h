@@ -1,7 +1,8 @@
 // The conversion of one measurement signal into the reference domain in its
-// reference form: each step as it is defined, one pixel after the other. The
-// fast form, ConvertSignalPair (signal_conversion.h), is held to it bit for
-// bit by the tests, and hands its NaN results over to its interleave product.
+// reference form: each step in turn on the whole array, one pixel after the
+// other. The fast form, ConvertSignalPair (signal_conversion.h), is held to it
+// bit for bit by the tests, and hands its NaN results over to its interleave
+// product.
 #ifndef SPEKTREL_PIPELINE_SIGNAL_CONVERSION_REFERENCE_H
 #define SPEKTREL_PIPELINE_SIGNAL_CONVERSION_REFERENCE_H
 
