@@ -23,6 +23,14 @@
  *   until then illuminant 14 is all zero.
  * - _SetVfsThreshold() at any time; it changes no result.
  *
+ * @par Calling convention
+ * Every export has C linkage and the C calling convention (cdecl: the caller
+ * pops the arguments), on 32-bit Windows too, where the header names __cdecl
+ * in every declaration. The exported names are exactly the nine below, with
+ * their leading underscore and no decoration (no added underscore, no @
+ * suffix), on every platform. Hosts that look the exports up by name use the
+ * function types of @ref functiontypes.
+ *
  * @par Threading
  * The library starts no threads and takes no locks. Calls that read only
  * built-in tables (_SpectrumToColor() with a built-in illuminant,
@@ -53,6 +61,17 @@
 #  endif
 #else
 #  define SPEKTREL_API __attribute__((visibility("default")))
+#endif
+
+/* Calling convention: the C convention (cdecl) on every target. Windows
+ * compilers can make another the default (MSVC /Gz or /Gr, GCC -mrtd), which
+ * on 32-bit x86 would pop the arguments differently from the library, so
+ * there every declaration and function type names __cdecl. Elsewhere a
+ * target has one C convention only. */
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  define SPEKTREL_CALL __cdecl
+#else
+#  define SPEKTREL_CALL
 #endif
 /** @endcond */
 
@@ -635,7 +654,7 @@ SPEKTREL_LAYOUT_CHECK(offsetof(PreRadFactorResult, reference2) == 456, pre_rad_r
  * Writes the process-wide registry: serialise it against
  * _CalcVirRadianceFactor().
  */
-SPEKTREL_API ResultCode _LoadIlluminantTable(void);
+SPEKTREL_API ResultCode SPEKTREL_CALL _LoadIlluminantTable(void);
 
 /**
  * @brief Installs illuminant 14 from a 5 nm distribution and builds its
@@ -667,7 +686,7 @@ SPEKTREL_API ResultCode _LoadIlluminantTable(void);
  * overlap another registration or any call that uses illuminant 14
  * (_SpectrumToColor(), _SpectrumToIndex(), _CalcVirRadianceFactor()).
  */
-SPEKTREL_API ResultCode _RegUserIlluminant(const IlluminantSpd* illuminant);
+SPEKTREL_API ResultCode SPEKTREL_CALL _RegUserIlluminant(const IlluminantSpd* illuminant);
 
 /**
  * @brief Stores the VFS threshold (0.006 at load).
@@ -677,7 +696,7 @@ SPEKTREL_API ResultCode _RegUserIlluminant(const IlluminantSpd* illuminant);
  *
  * @param[in] threshold The new threshold.
  */
-SPEKTREL_API void _SetVfsThreshold(float threshold);
+SPEKTREL_API void SPEKTREL_CALL _SetVfsThreshold(float threshold);
 
 /** @} */
 
@@ -731,7 +750,8 @@ SPEKTREL_API void _SetVfsThreshold(float threshold);
  * Re-entrant for every illuminant but 14, whose tables _RegUserIlluminant()
  * replaces.
  */
-SPEKTREL_API ResultCode _SpectrumToColor(const float* spectrum, ColorRequest* request);
+SPEKTREL_API ResultCode SPEKTREL_CALL _SpectrumToColor(const float* spectrum,
+                                                       ColorRequest* request);
 
 /** @} */
 
@@ -772,9 +792,9 @@ SPEKTREL_API ResultCode _SpectrumToColor(const float* spectrum, ColorRequest* re
  * @par Concurrency
  * Re-entrant; shares no state.
  */
-SPEKTREL_API ResultCode _CalcDeltaE(DeltaEResult* result, const LabColor* sample,
-                                    const LabColor* reference, int32_t formula,
-                                    const DeltaEFactors* factors);
+SPEKTREL_API ResultCode SPEKTREL_CALL _CalcDeltaE(DeltaEResult* result, const LabColor* sample,
+                                                  const LabColor* reference, int32_t formula,
+                                                  const DeltaEFactors* factors);
 
 /**
  * @brief ISO brightness (types 0 and 2) or CIE whiteness and tint (type 1).
@@ -804,8 +824,8 @@ SPEKTREL_API ResultCode _CalcDeltaE(DeltaEResult* result, const LabColor* sample
  * naming illuminant 14 reads the user tables (and then answers 209): such a
  * request must not overlap _RegUserIlluminant().
  */
-SPEKTREL_API ResultCode _SpectrumToIndex(const float* spectrum, IndexRequest* request,
-                                         int32_t index);
+SPEKTREL_API ResultCode SPEKTREL_CALL _SpectrumToIndex(const float* spectrum, IndexRequest* request,
+                                                       int32_t index);
 
 /**
  * @brief Red, green, blue and visual reflection densities of one status.
@@ -828,8 +848,9 @@ SPEKTREL_API ResultCode _SpectrumToIndex(const float* spectrum, IndexRequest* re
  * @par Concurrency
  * Re-entrant; reads only built-in tables.
  */
-SPEKTREL_API ResultCode _SpectrumToDensity(const float* spectrum, DensityResult* densities,
-                                           int32_t status);
+SPEKTREL_API ResultCode SPEKTREL_CALL _SpectrumToDensity(const float* spectrum,
+                                                         DensityResult* densities,
+                                                         int32_t status);
 
 /** @} */
 
@@ -895,10 +916,10 @@ SPEKTREL_API ResultCode _SpectrumToDensity(const float* spectrum, DensityResult*
  * two calls must never overlap, and the host must not touch the calibration
  * record while a call runs.
  */
-SPEKTREL_API ResultCode _CalcPreRadFactor(const RawSignalRecord* raw,
-                                          const InstrumentRecord* instrument,
-                                          CalibrationData* calibration,
-                                          PreRadFactorResult* output);
+SPEKTREL_API ResultCode SPEKTREL_CALL _CalcPreRadFactor(const RawSignalRecord* raw,
+                                                        const InstrumentRecord* instrument,
+                                                        CalibrationData* calibration,
+                                                        PreRadFactorResult* output);
 
 /**
  * @brief Radiance factor of the sample under a tabulated illuminant, 36 values
@@ -939,8 +960,57 @@ SPEKTREL_API ResultCode _CalcPreRadFactor(const RawSignalRecord* raw,
  * against _LoadIlluminantTable() and _RegUserIlluminant(). Once the table is
  * loaded, calls of this export may run concurrently with each other.
  */
-SPEKTREL_API ResultCode _CalcVirRadianceFactor(const PreRadFactorResult* input,
-                                               float* radianceFactor, int32_t illuminant);
+SPEKTREL_API ResultCode SPEKTREL_CALL _CalcVirRadianceFactor(const PreRadFactorResult* input,
+                                                             float* radianceFactor, int32_t illuminant);
+
+/** @} */
+
+/* ------------------------------------------------------------------------
+ * Function types
+ * ---------------------------------------------------------------------- */
+
+/**
+ * @defgroup functiontypes Function types for hosts that load by name
+ * @brief The type of each export, for a host that looks the exports up at run
+ * time (dlsym() on Linux, GetProcAddress() on Windows) instead of linking.
+ *
+ * Each type is the export's exact signature with the C calling convention
+ * (cdecl, named on Windows). A looked-up address is copied into a pointer of
+ * its type, for example with memcpy(), since ISO C has no conversion from
+ * dlsym()'s object pointer to a function pointer.
+ * @{
+ */
+
+/** @brief Type of _LoadIlluminantTable(), exported as "_LoadIlluminantTable". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelLoadIlluminantTableFunction)(void);
+/** @brief Type of _RegUserIlluminant(), exported as "_RegUserIlluminant". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelRegUserIlluminantFunction)(const IlluminantSpd* illuminant);
+/** @brief Type of _SetVfsThreshold(), exported as "_SetVfsThreshold". */
+typedef void (SPEKTREL_CALL* SpektrelSetVfsThresholdFunction)(float threshold);
+/** @brief Type of _SpectrumToColor(), exported as "_SpectrumToColor". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelSpectrumToColorFunction)(const float* spectrum,
+                                                                    ColorRequest* request);
+/** @brief Type of _CalcDeltaE(), exported as "_CalcDeltaE". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelCalcDeltaEFunction)(DeltaEResult* result,
+                                                               const LabColor* sample,
+                                                               const LabColor* reference,
+                                                               int32_t formula,
+                                                               const DeltaEFactors* factors);
+/** @brief Type of _SpectrumToIndex(), exported as "_SpectrumToIndex". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelSpectrumToIndexFunction)(const float* spectrum,
+                                                                    IndexRequest* request,
+                                                                    int32_t index);
+/** @brief Type of _SpectrumToDensity(), exported as "_SpectrumToDensity". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelSpectrumToDensityFunction)(const float* spectrum,
+                                                                      DensityResult* densities,
+                                                                      int32_t status);
+/** @brief Type of _CalcPreRadFactor(), exported as "_CalcPreRadFactor". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelCalcPreRadFactorFunction)(
+    const RawSignalRecord* raw, const InstrumentRecord* instrument, CalibrationData* calibration,
+    PreRadFactorResult* output);
+/** @brief Type of _CalcVirRadianceFactor(), exported as "_CalcVirRadianceFactor". */
+typedef ResultCode (SPEKTREL_CALL* SpektrelCalcVirRadianceFactorFunction)(
+    const PreRadFactorResult* input, float* radianceFactor, int32_t illuminant);
 
 /** @} */
 

@@ -168,6 +168,6 @@ def test_no_value_marker_is_the_largest_finite_float(header_text):
 
 
 def test_the_binding_declares_exactly_the_nine_exports(header_text, lib):
-    declared = re.findall(r"SPEKTREL_API \w+ (_\w+)\(", header_text)
+    declared = re.findall(r"SPEKTREL_API \w+ SPEKTREL_CALL (_\w+)\(", header_text)
     assert sorted(declared) == sorted(spektrel.EXPORTS)
     assert len(declared) == 9

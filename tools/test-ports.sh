@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the library for every further target a host may need and runs the
+# checks that hold it to the x86-64 Linux build, each in its own build tree:
+#
+#   linux-x86_64    the reference: writes the random comparison's results
+#   linux-i686      32-bit x86 Linux (SSE2 arithmetic), run natively
+#   linux-aarch64   64-bit ARM Linux, run under qemu-user
+#   windows-i686    the 32-bit spektrel.dll, run under 32-bit Wine
+#
+# Each builds only the library, the output table, the random comparison, the
+# export and layout checks and the host examples (the "port" presets), not the
+# GoogleTest suite. Installs the Debian packages it needs.
+#
+#   tools/test-ports.sh [TARGET...]    default: all four, the reference first
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(linux-i686 linux-aarch64 windows-i686)
+
+if [ "$(id -u)" -eq 0 ]; then
+  run_as_root=()
+else
+  run_as_root=(sudo)
+fi
+# 32-bit Wine is a package of Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${run_as_root[@]}" dpkg --add-architecture i386
+fi
+# Debian's g++-multilib cannot be installed beside the ARM cross compiler;
+# the i686 cross compiler makes 32-bit Linux code with its own sysroot.
+tools/install-deps.sh g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user \
+  g++-mingw-w64-i686-posix wine wine32:i386
+
+# The results of every target are compared with those of this build.
+build_and_check() {
+  local preset="$1"
+  echo "--- $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+  shift
+  ctest --preset "$preset" -j "$(nproc)" "$@"
+  grep -h -e '^output table:' -e '^random comparison:' -e "default NaN" \
+    "build-$preset/Testing/Temporary/LastTest.log" | sed "s/^/$preset: /"
+}
+
+build_and_check linux-x86_64
+
+for target in "${targets[@]}"; do
+  case "$target" in
+    linux-x86_64) ;;
+    linux-i686|linux-aarch64) build_and_check "$target" ;;
+    windows-i686)
+      # A 32-bit prefix of its own in the build tree, made before the first
+      # program runs so that parallel Wine processes never race to create
+      # it; the same settings as the preset's emulator.
+      export WINEPREFIX="$PWD/build-windows-i686/wine-prefix"
+      export WINEARCH=win32
+      export WINEDEBUG=-all
+      export WINEDLLOVERRIDES="mscoree,mshtml="
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        mkdir -p "$WINEPREFIX"
+        wine wineboot --init >/dev/null 2>&1
+        wineserver --wait
+      fi
+      trap 'WINEPREFIX="$PWD/build-windows-i686/wine-prefix" wineserver --kill >/dev/null 2>&1 || true' EXIT
+      # A test program that starts just as the Wine server exits loses its
+      # connection before it runs: such a test is run again (as in
+      # tools/test-windows.sh); a real failure fails every time.
+      build_and_check windows-i686 --repeat until-pass:3
+      ;;
+    *) echo "unknown target $target (linux-x86_64, linux-i686, linux-aarch64, windows-i686)" >&2; exit 2 ;;
+  esac
+done
