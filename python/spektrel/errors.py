@@ -299,13 +299,14 @@ class NonFiniteInputError(ValueError):
     def __init__(self, function, position, what):
         self.function = function
         self.position = position
+        self.what = what
         where = "" if position is None else " at position %s" % (position,)
         super().__init__(
             "%s: the %s%s holds NaN or an infinite value; pass errors=\"nan\" to get NaN "
             "for such items instead" % (function, what, where))
 
     def __reduce__(self):
-        return (_rebuild_message_error, (type(self), self.args, self.function, self.position))
+        return (type(self), (self.function, self.position, self.what))
 
 
 class UserIlluminantNotRegisteredError(RuntimeError):
@@ -322,19 +323,11 @@ class UserIlluminantNotRegisteredError(RuntimeError):
             "spektrel.register_user_illuminant() with its 97 values first" % function)
 
     def __reduce__(self):
-        return (_rebuild_message_error, (type(self), self.args, self.function, None))
+        return (type(self), (self.function,))
 
 
 class PercentScaleWarning(UserWarning):
     """Reflectance values above 2: the array looks like percent, not factors (1.0 = white)."""
-
-
-def _rebuild_message_error(cls, args, function, position):
-    error = Exception.__new__(cls)
-    error.args = args
-    error.function = function
-    error.position = position
-    return error
 
 
 __all__ += ["NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning"]
