@@ -163,3 +163,117 @@ def batch_library_status():
     """Say whether the batch library is in use, and if not, why."""
     batch_library()
     return _status
+
+
+#: The most items of one piece of an array: in single precision (2.4 MB of
+#: spectra) the piece stays in the cache between its conversion and its
+#: computation, and the Python work per piece (a few microseconds with the
+#: GIL held) stays far below the piece's computation, however many threads.
+CHUNK_ITEMS = 16384
+#: The fewest items of a piece, so that small arrays are not cut finer than
+#: is worth a thread.
+MIN_CHUNK_ITEMS = 2048
+
+_pool = None
+_pool_size = 0
+_pool_lock = threading.Lock()
+
+
+def _workers(count):
+    """A thread pool with at least ``count`` threads, kept for the process."""
+    global _pool, _pool_size
+    import concurrent.futures
+    with _pool_lock:
+        if _pool_size < count:
+            if _pool is not None:
+                _pool.shutdown(wait=False)
+            _pool = concurrent.futures.ThreadPoolExecutor(max_workers=count,
+                                                          thread_name_prefix="spektrel-batch")
+            _pool_size = count
+        return _pool
+
+
+def run_pieces(handle, inputs, count, record_width, call, threads):
+    """Run one batch function over an array, piece by piece, on up to ``threads`` threads.
+
+    Each piece of :data:`CHUNK_ITEMS` items is converted to single precision,
+    checked for NaN and infinities and computed by the batch library on the
+    thread that converted it, so that the conversion and the checks run in
+    parallel too and the piece is still in the cache when it is computed.
+    numpy and ctypes release the GIL for all three.
+
+    Args:
+        handle: the batch library.
+        inputs: numpy arrays of shape (count, width), any float dtype and
+            layout; or of shape (width,) for one record shared by every item.
+        count: the number of items.
+        record_width: floats the batch function writes per item.
+        call: ``call(handle, addresses, items, values_address, codes_address)``
+            runs the batch function on one piece with one thread; ``addresses``
+            are the pieces' inputs in single precision, contiguous.
+        threads: 0 for every hardware thread, else the most threads to use.
+
+    Returns:
+        ``(values, codes, non_finite, largest)``: float32 (count, record_width),
+        int32 (count,), for each input a boolean per item that is True where
+        that input's item holds NaN or an infinity (None for an input without
+        any), and the largest finite value of the first input (None when it
+        has none).
+    """
+    import numpy
+    values = numpy.empty((count, record_width), dtype=numpy.float32)
+    codes = numpy.empty(count, dtype=numpy.int32)
+    non_finite = [numpy.zeros(count, dtype=bool) for _ in inputs]
+    shared = []
+    for array in inputs:
+        if array.ndim == 1:
+            with numpy.errstate(over="ignore"):
+                shared.append(numpy.ascontiguousarray(array, dtype=numpy.float32))
+        else:
+            shared.append(None)
+    wanted = threads or handle.spektrel_batch_hardware_threads()
+    # As many pieces as threads where that keeps them within the bounds.
+    size = min(CHUNK_ITEMS, max(MIN_CHUNK_ITEMS, -(-count // wanted)))
+    pieces = [(start, min(start + size, count)) for start in range(0, count, size)]
+    values_address, codes_address = values.ctypes.data, codes.ctypes.data
+    record_bytes = record_width * 4
+    groups = max(1, min(wanted, len(pieces)))
+    bounds = [len(pieces) * group // groups for group in range(groups + 1)]
+
+    def run_group(group):
+        largest = None
+        bad = [False] * len(inputs)
+        for start, stop in pieces[bounds[group]:bounds[group + 1]]:
+            converted = []
+            for array, one in zip(inputs, shared):
+                if one is not None:
+                    converted.append(one)
+                    continue
+                with numpy.errstate(over="ignore"):
+                    converted.append(numpy.ascontiguousarray(array[start:stop], dtype=numpy.float32))
+            for position, piece in enumerate(converted):
+                lowest, highest = piece.min(), piece.max()
+                if numpy.isfinite(lowest) and numpy.isfinite(highest):
+                    finite_highest = float(highest)
+                else:
+                    finite = numpy.isfinite(piece)
+                    flags = ~finite.all(axis=-1)
+                    non_finite[position][start:stop] |= flags
+                    bad[position] = True
+                    finite_highest = (float(numpy.max(piece, where=finite, initial=-numpy.inf))
+                                      if finite.any() else None)
+                if position == 0 and finite_highest is not None:
+                    largest = finite_highest if largest is None else max(largest, finite_highest)
+            call(handle, [piece.ctypes.data for piece in converted], stop - start,
+                 values_address + start * record_bytes, codes_address + start * 4)
+        return largest, bad
+
+    if groups == 1:
+        outcomes = [run_group(0)]
+    else:
+        pool = _workers(groups - 1)
+        futures = [pool.submit(run_group, group) for group in range(1, groups)]
+        outcomes = [run_group(0)] + [future.result() for future in futures]
+    largest_values = [largest for largest, _ in outcomes if largest is not None]
+    flagged = [mask if any(bad[index] for _, bad in outcomes) else None for index, mask in enumerate(non_finite)]
+    return values, codes, flagged, max(largest_values) if largest_values else None

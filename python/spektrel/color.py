@@ -164,10 +164,15 @@ def _screen(batch, function, what, errors, reflectance, stacklevel=4):
     if non_finite is not None and errors == "raise":
         raise NonFiniteInputError(function, _arrays.first_position(batch.shape, non_finite), what)
     if reflectance and largest is not None and largest > 2.0:
-        warnings.warn("%s: the largest value is %.2f, which looks like percent rather than reflectance "
-                      "factors (1.0 = white); if so, divide by 100" % (function, largest),
-                      PercentScaleWarning, stacklevel=stacklevel)
+        _warn_percent(function, largest, stacklevel + 1)
     return non_finite
+
+
+def _warn_percent(function, largest, stacklevel):
+    """Warn that reflectance values above 2 look like percent."""
+    warnings.warn("%s: the largest value is %.2f, which looks like percent rather than reflectance "
+                  "factors (1.0 = white); if so, divide by 100" % (function, largest),
+                  PercentScaleWarning, stacklevel=stacklevel)
 
 
 def _run(batch, width, compute, function, result_type, errors="raise", accept=()):
@@ -209,7 +214,10 @@ def _finish_batch(batch, values, codes, width, function, result_type, errors, ac
     failing item raises exactly as it would on the per-item path.
     """
     numpy = _arrays.numpy_module()
-    out = values[:, :width].astype(numpy.float64)
+    # The rows of failed items hold whatever the buffer held (they become NaN
+    # below): widening a signalling NaN among them is not worth a warning.
+    with numpy.errstate(invalid="ignore"):
+        out = values[:, :width].astype(numpy.float64)
     for column in no_value_columns:
         entries = out[:, column]
         entries[entries == NO_VALUE] = _NAN
@@ -228,37 +236,75 @@ def _finish_batch(batch, values, codes, width, function, result_type, errors, ac
     return out.reshape(batch.shape + (width,))
 
 
-def _evaluate(batch, width, compute, function, result_type, errors, non_finite, threads,
-              batch_call=None, record_width=None, accept=(), partial_code=None, no_value_columns=()):
-    """Compute every item through the batch library when it is there, else one call per item.
+def _evaluate(batch, width, compute, function, result_type, errors, non_finite, accept=()):
+    """One library call per item; items flagged in ``non_finite`` come out as NaN.
 
-    ``batch_call(handle, values_address, record_bytes, codes_address, threads)``
-    runs the batch function on the whole input; ``record_width`` is the
-    number of floats it writes per item. Items flagged in ``non_finite``
-    come out as NaN (they only get this far with ``errors="nan"``).
+    Flagged items only get this far with ``errors="nan"``.
     """
-    handle = None
-    if batch_call is not None and not batch.single and batch.count > 0:
-        handle = _batch.batch_library()
-    if handle is None:
-        result = _run(batch, width, compute, function, result_type, errors, accept)
-        if non_finite is None:
-            return result
-        if batch.single:
-            return _shape_single((_NAN,) * width, result_type)
-        result.reshape(batch.count, -1)[non_finite] = _NAN
+    result = _run(batch, width, compute, function, result_type, errors, accept)
+    if non_finite is None:
         return result
-    numpy = _arrays.numpy_module()
-    record_width = record_width or width
-    values = numpy.empty((batch.count, record_width), dtype=numpy.float32)
-    codes = numpy.empty(batch.count, dtype=numpy.int32)
-    status = batch_call(handle, values.ctypes.data, record_width * 4, codes.ctypes.data, threads)
-    if status:
-        raise RuntimeError("the batch library refused the call of %s (status %d)" % (function, status))
+    if batch.single:
+        return _shape_single((_NAN,) * width, result_type)
+    result.reshape(batch.count, -1)[non_finite] = _NAN
+    return result
+
+
+def _batch_input(values, width):
+    """``(handle, items, shape)`` when an array goes through the batch library, else None.
+
+    ``items`` is the caller's array as (count, width), in its own dtype (the
+    conversion to single precision happens piece by piece); ``shape`` its
+    leading shape. One item, an empty array, something that is not a numeric
+    array, or no batch library: None, and the item-by-item path handles it
+    (and its errors).
+    """
+    if not hasattr(values, "__len__") and not hasattr(values, "__array__"):
+        return None
+    if not _arrays.has_numpy():
+        return None
+    import numpy
+    array = numpy.asarray(values)
+    if array.ndim < 2 or array.shape[-1] != width or array.size == 0 or array.dtype.kind not in "fiub":
+        return None
+    handle = _batch.batch_library()
+    if handle is None:
+        return None
+    return handle, array.reshape(-1, width), array.shape[:-1]
+
+
+def _through_batch(prepared, shared, record_width, width, call, function, result_type, errors, threads,
+                   public_name, what, reflectance, accept=(), partial_code=None, no_value_columns=(),
+                   stacklevel=4):
+    """Compute a prepared array with the batch library and shape it as the item-by-item path does.
+
+    ``shared`` are further inputs: arrays of the same (count, k) items, or
+    one record for every item. ``what`` names each input for the messages.
+    Input checks come first: NaN or an infinity raises (unless
+    ``errors="nan"``), reflectance above 2 warns.
+    """
+    handle, items, shape = prepared
+    values, codes, non_finite, largest = _batch.run_pieces(handle, [items] + list(shared), items.shape[0],
+                                                           record_width, call, threads)
+    flagged = None
+    for mask in non_finite:
+        if mask is not None:
+            flagged = mask if flagged is None else flagged | mask
+    if flagged is not None and errors == "raise":
+        numpy = _arrays.numpy_module()
+        item = int(numpy.argmax(flagged))
+        culprit = next(index for index, mask in enumerate(non_finite) if mask is not None and mask[item])
+        # One record shared by every item (a single reference) has no position of its own.
+        one_record = culprit > 0 and numpy.ndim(shared[culprit - 1]) == 1
+        position = None if one_record else _arrays.positions(shape, item)
+        raise NonFiniteInputError(public_name, position, what[culprit])
+    if reflectance and largest is not None and largest > 2.0:
+        _warn_percent(public_name, largest, stacklevel + 1)
+    batch = _arrays.Batch(None, 0, items.shape[0], items.shape[1], shape)
     result = _finish_batch(batch, values, codes, width, function, result_type, errors, accept,
                            partial_code, no_value_columns)
-    if non_finite is not None:
-        result.reshape(batch.count, -1)[non_finite] = _NAN
+    if flagged is not None:
+        result.reshape(items.shape[0], -1)[flagged] = _NAN
     return result
 
 
@@ -277,33 +323,39 @@ def _color(spectrum, color_space, observer, illuminant, errors, threads, public_
     _require_user_illuminant(illuminant, public_name)
     # Temperature and distance of a source off the Planckian locus hold the marker.
     no_value_fields = (1, 2) if color_space == SOURCE_COLOR_SPACES["cct"] else ()
-    batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
-    non_finite = _screen(batch, public_name, "spectrum", errors, reflectance)
-    function = library()._SpectrumToColor
-    request = ColorRequest(color_space, observer, illuminant)
-    request_address = ctypes.addressof(request)
-
-    def compute(address):
-        code = function(address, request_address)
-        if code:
-            return code, None
-        values = [request.value1, request.value2, request.value3]
-        for field in no_value_fields:
-            values[field] = _no_value_to_nan(values[field])
-        return code, tuple(values)
-
-    def batch_call(handle, values, record_bytes, codes, threads):
-        return handle.spektrel_batch_spectrum_to_color(
-            batch.address(0), batch.width * 4, batch.count, color_space, observer, illuminant,
-            values, record_bytes, codes, threads)
-
     result_type = _SPACE_RESULTS.get(color_space, _plain_tuple)
+    user = illuminant == ILLUMINANT_USER
+    prepared = _batch_input(spectrum, SPECTRUM_BANDS)
+    if prepared is not None:
+        def call(handle, inputs, items, values, codes):
+            return handle.spektrel_batch_spectrum_to_color(inputs[0], SPECTRUM_BANDS * 4, items, color_space,
+                                                           observer, illuminant, values, 12, codes, 1)
 
-    def evaluate():
-        return _evaluate(batch, 3, compute, "_SpectrumToColor", result_type, errors, non_finite, threads,
-                         batch_call, no_value_columns=no_value_fields)
+        def evaluate():
+            # The user illuminant's tables are read from one thread, under the lock.
+            return _through_batch(prepared, (), 3, 3, call, "_SpectrumToColor", result_type, errors,
+                                  1 if user else threads, public_name, ("spectrum",), reflectance,
+                                  no_value_columns=no_value_fields, stacklevel=5)
+    else:
+        batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
+        non_finite = _screen(batch, public_name, "spectrum", errors, reflectance)
+        function = library()._SpectrumToColor
+        request = ColorRequest(color_space, observer, illuminant)
+        request_address = ctypes.addressof(request)
 
-    if illuminant == ILLUMINANT_USER:
+        def compute(address):
+            code = function(address, request_address)
+            if code:
+                return code, None
+            values = [request.value1, request.value2, request.value3]
+            for field in no_value_fields:
+                values[field] = _no_value_to_nan(values[field])
+            return code, tuple(values)
+
+        def evaluate():
+            return _evaluate(batch, 3, compute, "_SpectrumToColor", result_type, errors, non_finite)
+
+    if user:
         with state_lock:
             return evaluate()
     return evaluate()
@@ -485,20 +537,35 @@ def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
         return _run(batch, width, compute_single, "_CalcDeltaE", result_type, errors)
 
     numpy = _arrays.numpy_module("colours given as arrays")
-    samples = numpy.asarray(sample, dtype=numpy.float32)
-    references = numpy.asarray(reference, dtype=numpy.float32)
+    samples = numpy.asarray(sample)
+    references = numpy.asarray(reference)
     for array, what in ((samples, "sample"), (references, "reference")):
         if array.ndim == 0 or array.shape[-1] != 3:
             raise ValueError("%s must have 3 values (L*, a*, b*) along the last axis; got shape %s"
                              % (what, array.shape))
     # One reference for every sample needs no broadcast copy of it.
     one_reference = references.shape == (3,) and samples.ndim > 1
-    if one_reference:
-        references = numpy.ascontiguousarray(references)
-    else:
+    if not one_reference:
         samples, references = numpy.broadcast_arrays(samples, references)
-    samples = _arrays.as_batch(numpy.ascontiguousarray(samples), 3, "sample")
-    reference_batch = _arrays.as_batch(numpy.ascontiguousarray(references), 3, "reference")
+    prepared = _batch_input(samples, 3)
+    if prepared is not None and references.dtype.kind in "fiub":
+        shared = (references,) if one_reference else (references.reshape(-1, 3),)
+
+        def call(handle, inputs, items, values, codes):
+            if one_reference:
+                return handle.spektrel_batch_delta_e_to_reference(inputs[0], 12, inputs[1], items, formula_id,
+                                                                  factors_address, values, 16, codes, 1)
+            return handle.spektrel_batch_delta_e(inputs[0], 12, inputs[1], 12, items, formula_id,
+                                                 factors_address, values, 16, codes, 1)
+
+        return _through_batch(prepared, shared, 4, width, call, "_CalcDeltaE", result_type, errors, threads,
+                              "delta_e", ("sample", "reference"), False)
+
+    with numpy.errstate(over="ignore"):
+        samples = numpy.ascontiguousarray(samples, dtype=numpy.float32)
+        references = numpy.ascontiguousarray(references, dtype=numpy.float32)
+    samples = _arrays.as_batch(samples, 3, "sample")
+    reference_batch = _arrays.as_batch(references, 3, "reference")
     non_finite = _check_lab_finite(samples, "sample", errors)
     reference_non_finite = _check_lab_finite(reference_batch, "reference", errors)
     if reference_non_finite is not None:
@@ -512,41 +579,33 @@ def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
                                   reference_batch.address(0 if one_reference else item),
                                   formula_id, factors_address))
 
-    def batch_call(handle, values, record_bytes, codes, threads):
-        if one_reference:
-            return handle.spektrel_batch_delta_e_to_reference(
-                samples.address(0), 12, reference_batch.address(0), samples.count, formula_id,
-                factors_address, values, record_bytes, codes, threads)
-        return handle.spektrel_batch_delta_e(
-            samples.address(0), 12, reference_batch.address(0), 12, samples.count, formula_id,
-            factors_address, values, record_bytes, codes, threads)
-
-    return _evaluate(samples, width, compute, "_CalcDeltaE", result_type, errors, non_finite, threads,
-                     batch_call, record_width=4)
+    return _evaluate(samples, width, compute, "_CalcDeltaE", result_type, errors, non_finite)
 
 
 def _index_request(spectrum, request, index_type, read, function_name, result_type, width, errors,
-                   threads, public_name, batch_call=None, locked=False):
+                   threads, public_name, piece_call, locked=False):
     _check_errors(errors)
     threads = _check_threads(threads)
-    batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
-    non_finite = _screen(batch, public_name, "spectrum", errors, True)
-    function = library()._SpectrumToIndex
-    request_address = ctypes.addressof(request)
-    template = bytes(request)
+    prepared = _batch_input(spectrum, SPECTRUM_BANDS)
+    if prepared is not None:
+        def evaluate():
+            return _through_batch(prepared, (), width, width, piece_call, function_name, result_type, errors,
+                                  1 if locked else threads, public_name, ("spectrum",), True, stacklevel=5)
+    else:
+        batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
+        non_finite = _screen(batch, public_name, "spectrum", errors, True, stacklevel=4)
+        function = library()._SpectrumToIndex
+        request_address = ctypes.addressof(request)
+        template = bytes(request)
 
-    def compute(address):
-        # The brightness overwrites the first word, so every call starts afresh.
-        ctypes.memmove(request_address, template, len(template))
-        code = function(address, request_address, index_type)
-        return code, (None if code else read())
+        def compute(address):
+            # The brightness overwrites the first word, so every call starts afresh.
+            ctypes.memmove(request_address, template, len(template))
+            code = function(address, request_address, index_type)
+            return code, (None if code else read())
 
-    def call_batch(handle, values, record_bytes, codes, threads):
-        return batch_call(handle, batch, values, record_bytes, codes, threads)
-
-    def evaluate():
-        return _evaluate(batch, width, compute, function_name, result_type, errors, non_finite, threads,
-                         call_batch if batch_call else None)
+        def evaluate():
+            return _evaluate(batch, width, compute, function_name, result_type, errors, non_finite)
 
     if locked:
         with state_lock:
@@ -570,12 +629,11 @@ def brightness(spectrum, errors="raise", threads=0):
     """
     request = IndexRequest()
 
-    def batch_call(handle, batch, values, record_bytes, codes, threads):
-        return handle.spektrel_batch_brightness(batch.address(0), batch.width * 4, batch.count,
-                                                values, record_bytes, codes, threads)
+    def piece_call(handle, inputs, items, values, codes):
+        return handle.spektrel_batch_brightness(inputs[0], SPECTRUM_BANDS * 4, items, values, 4, codes, 1)
 
     return _index_request(spectrum, request, 0, lambda: (request.observerOrBrightness.brightness,),
-                          "_SpectrumToIndex", None, 1, errors, threads, "brightness", batch_call)
+                          "_SpectrumToIndex", None, 1, errors, threads, "brightness", piece_call)
 
 
 def whiteness_tint(spectrum, illuminant="D65", observer=10, errors="raise", threads=0):
@@ -609,14 +667,13 @@ def whiteness_tint(spectrum, illuminant="D65", observer=10, errors="raise", thre
     request.observerOrBrightness.observer = observer
     request.illuminant = illuminant
 
-    def batch_call(handle, batch, values, record_bytes, codes, threads):
-        return handle.spektrel_batch_whiteness_tint(batch.address(0), batch.width * 4, batch.count,
-                                                    observer, illuminant, values, record_bytes, codes,
-                                                    threads)
+    def piece_call(handle, inputs, items, values, codes):
+        return handle.spektrel_batch_whiteness_tint(inputs[0], SPECTRUM_BANDS * 4, items, observer, illuminant,
+                                                    values, 8, codes, 1)
 
     return _index_request(spectrum, request, 1, lambda: (request.whiteness, request.tint),
                           "_SpectrumToIndex", WhitenessTint, 2, errors, threads, "whiteness_tint",
-                          batch_call, locked=illuminant == ILLUMINANT_USER)
+                          piece_call, locked=illuminant == ILLUMINANT_USER)
 
 
 def density(spectrum, status=0, partial=False, errors="raise", threads=0):
@@ -649,12 +706,21 @@ def density(spectrum, status=0, partial=False, errors="raise", threads=0):
         raise ValueError("status %d does not fit a 32-bit selector" % status)
     _check_errors(errors)
     threads = _check_threads(threads)
+    partial_code = DensityError.code_value
+    accept = (partial_code,) if partial else ()
+    prepared = _batch_input(spectrum, SPECTRUM_BANDS)
+    if prepared is not None:
+        def piece_call(handle, inputs, items, values, codes):
+            return handle.spektrel_batch_density(inputs[0], SPECTRUM_BANDS * 4, items, status, values, 16, codes, 1)
+
+        return _through_batch(prepared, (), 4, 4, piece_call, "_SpectrumToDensity", Densities, errors, threads,
+                              "density", ("spectrum",), True, accept=accept, partial_code=partial_code,
+                              no_value_columns=(0, 1, 2, 3), stacklevel=3)
     batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
     non_finite = _screen(batch, "density", "spectrum", errors, True, stacklevel=3)
     function = library()._SpectrumToDensity
     result = DensityResult()
     result_address = ctypes.addressof(result)
-    partial_code = DensityError.code_value
 
     def compute(address):
         code = function(address, result_address, status)
@@ -663,13 +729,7 @@ def density(spectrum, status=0, partial=False, errors="raise", threads=0):
         return code, tuple(_no_value_to_nan(value)
                            for value in (result.red, result.green, result.blue, result.visual))
 
-    def batch_call(handle, values, record_bytes, codes, threads):
-        return handle.spektrel_batch_density(batch.address(0), batch.width * 4, batch.count, status,
-                                             values, record_bytes, codes, threads)
-
-    accept = (partial_code,) if partial else ()
-    return _evaluate(batch, 4, compute, "_SpectrumToDensity", Densities, errors, non_finite, threads,
-                     batch_call, accept=accept, partial_code=partial_code, no_value_columns=(0, 1, 2, 3))
+    return _evaluate(batch, 4, compute, "_SpectrumToDensity", Densities, errors, non_finite, accept)
 
 
 def register_user_illuminant(power):

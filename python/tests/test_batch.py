@@ -138,14 +138,16 @@ def test_non_finite_colours_raise_in_a_colour_difference(lib, per_item, path):
         spektrel.delta_e((50, 0, float("nan")), (50, 0, 0))
 
 
-def test_percent_values_warn_but_factors_and_light_sources_do_not(lib):
+@pytest.mark.parametrize("path", ["batch", "per item"])
+def test_percent_values_warn_but_factors_and_light_sources_do_not(lib, per_item, path):
+    if path == "per item":
+        per_item()
     spectra = _spectra((10,))
-    with pytest.warns(spektrel.PercentScaleWarning, match="percent") as caught:
-        spektrel.spectrum_to_color(spectra * 100)
-    assert caught[0].filename == __file__  # the warning points at the caller's line
-    for call in (spektrel.brightness, spektrel.density, spektrel.whiteness_tint):
-        with pytest.warns(spektrel.PercentScaleWarning):
-            call(spectra * 100, errors="nan")
+    for call in (spektrel.spectrum_to_color, spektrel.brightness, spektrel.density, spektrel.whiteness_tint):
+        for values in (spectra * 100, list(spectra[4] * 100)):
+            with pytest.warns(spektrel.PercentScaleWarning, match="percent") as caught:
+                call(values, errors="nan")
+            assert caught[0].filename == __file__, call  # the warning points at the caller's line
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         spektrel.spectrum_to_color(numpy.full((3, 36), 2.0))  # a brightened paper's peak is below 2
