@@ -21,6 +21,7 @@ while a batch computes.
 """
 
 import ctypes
+import itertools
 import os
 import sys
 import threading
@@ -173,6 +174,10 @@ CHUNK_ITEMS = 16384
 #: The fewest items of a piece, so that small arrays are not cut finer than
 #: is worth a thread.
 MIN_CHUNK_ITEMS = 2048
+#: Pieces per thread: one. Every piece costs some Python work with the GIL
+#: held, and with many threads finer pieces queue up for the GIL (measured:
+#: two pieces per thread are about a third slower on 15 threads).
+PIECES_PER_THREAD = 1
 
 _pool = None
 _pool_size = 0
@@ -232,18 +237,23 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
         else:
             shared.append(None)
     wanted = threads or handle.spektrel_batch_hardware_threads()
-    # As many pieces as threads where that keeps them within the bounds.
-    size = min(CHUNK_ITEMS, max(MIN_CHUNK_ITEMS, -(-count // wanted)))
+    # PIECES_PER_THREAD pieces per thread where that keeps them within the
+    # bounds; the threads take pieces until none are left, so that one slowed
+    # down by other work on the machine takes fewer.
+    size = min(CHUNK_ITEMS, max(MIN_CHUNK_ITEMS, -(-count // (PIECES_PER_THREAD * wanted))))
     pieces = [(start, min(start + size, count)) for start in range(0, count, size)]
+    taken = itertools.count()  # next() on it is atomic under the GIL
     values_address, codes_address = values.ctypes.data, codes.ctypes.data
     record_bytes = record_width * 4
     groups = max(1, min(wanted, len(pieces)))
-    bounds = [len(pieces) * group // groups for group in range(groups + 1)]
 
-    def run_group(group):
+    def run_group(_group):
         largest = None
         bad = [False] * len(inputs)
-        for start, stop in pieces[bounds[group]:bounds[group + 1]]:
+        for piece_index in taken:
+            if piece_index >= len(pieces):
+                break
+            start, stop = pieces[piece_index]
             converted = []
             for array, one in zip(inputs, shared):
                 if one is not None:
