@@ -181,14 +181,21 @@ PIECES_PER_THREAD = 1
 
 _pool = None
 _pool_size = 0
+_pool_pid = None
 _pool_lock = threading.Lock()
 
 
 def _workers(count):
-    """A thread pool with at least ``count`` threads, kept for the process."""
-    global _pool, _pool_size
+    """A thread pool with at least ``count`` threads, kept for the process.
+
+    A child made by fork inherits the pool object but none of its threads:
+    it makes a pool of its own.
+    """
+    global _pool, _pool_size, _pool_pid
     import concurrent.futures
     with _pool_lock:
+        if _pool_pid != os.getpid():
+            _pool, _pool_size, _pool_pid = None, 0, os.getpid()
         if _pool_size < count:
             if _pool is not None:
                 _pool.shutdown(wait=False)

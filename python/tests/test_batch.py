@@ -268,3 +268,17 @@ def test_batch_candidates_lie_beside_the_library(tmp_path, platform, names):
     # A library from the system loader: the batch library is asked of the loader too.
     assert _batch.candidates("libspektrel.so.1", {}, "linux") == ["libspektrel_batch.so.1"]
     assert _batch.candidates(str(tmp_path / "elsewhere" / "libspektrel.so"), {}, platform) == []
+
+
+def _lab_in_child(spectra):
+    return spektrel.spectrum_to_color(spectra, threads=4)
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork on this platform")
+def test_a_forked_child_computes_on_threads_of_its_own(lib):
+    import multiprocessing
+    spectra = _spectra((20000,))
+    expected = spektrel.spectrum_to_color(spectra, threads=4)  # the parent's pool exists now
+    with multiprocessing.get_context("fork").Pool(1) as pool:
+        result = pool.apply_async(_lab_in_child, (spectra,)).get(timeout=60)
+    assert result.tobytes() == expected.tobytes()
