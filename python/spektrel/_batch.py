@@ -205,6 +205,25 @@ def _workers(count):
         return _pool
 
 
+_buffers = threading.local()
+
+
+def _piece_buffer(index, items, width):
+    """This thread's single-precision buffer for input ``index`` of a piece.
+
+    Kept from call to call, so that a piece is converted into memory that is
+    already mapped and in the cache rather than into fresh pages.
+    """
+    import numpy
+    buffers = getattr(_buffers, "arrays", None)
+    if buffers is None:
+        buffers = _buffers.arrays = {}
+    buffer = buffers.get(index)
+    if buffer is None or buffer.shape[0] < items or buffer.shape[1] != width:
+        buffer = buffers[index] = numpy.empty((max(items, CHUNK_ITEMS), width), dtype=numpy.float32)
+    return buffer
+
+
 def run_pieces(handle, inputs, count, record_width, call, threads):
     """Run one batch function over an array, piece by piece, on up to ``threads`` threads.
 
@@ -262,12 +281,18 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
                 break
             start, stop = pieces[piece_index]
             converted = []
-            for array, one in zip(inputs, shared):
+            for index, (array, one) in enumerate(zip(inputs, shared)):
                 if one is not None:
                     converted.append(one)
                     continue
+                source = array[start:stop]
+                if source.dtype == numpy.float32 and source.flags.c_contiguous:
+                    converted.append(source)  # already what the library reads
+                    continue
+                piece = _piece_buffer(index, size, array.shape[1])[:stop - start]
                 with numpy.errstate(over="ignore"):
-                    converted.append(numpy.ascontiguousarray(array[start:stop], dtype=numpy.float32))
+                    numpy.copyto(piece, source, casting="same_kind")
+                converted.append(piece)
             for position, piece in enumerate(converted):
                 lowest, highest = piece.min(), piece.max()
                 if numpy.isfinite(lowest) and numpy.isfinite(highest):
