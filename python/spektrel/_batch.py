@@ -229,9 +229,9 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
     On one thread, each piece of up to :data:`CHUNK_ITEMS` items is converted
     to single precision, checked for NaN and infinities and computed by the
     batch library right away, while it is still in the cache. On more
-    threads, the threads convert and check one piece each (numpy releases the
-    GIL), and then one call of the batch library computes the whole array on
-    as many threads: the library's threads need no GIL and take their items
+    threads, up to :data:`CHECK_THREADS` threads convert and check one piece
+    each (numpy releases the GIL), and then one call of the batch library
+    computes the whole array on all the threads asked for: the library's threads need no GIL and take their items
     from a shared counter, where Python threads would queue for the GIL
     between pieces.
 
