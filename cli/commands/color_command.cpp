@@ -1,4 +1,6 @@
 #include <CLI/CLI.hpp>
+
+#include <array>
 #include <map>
 #include <memory>
 
@@ -20,6 +22,7 @@ struct ColorCommandOptions {
     OutputOptions output;
     ColorimetryOptions colorimetry;
     std::vector<std::string> files;
+    int threads = 0;
     std::string spaces = "lab";
     std::string source;  // non-empty: light-source path
     bool illuminantGiven = false;
@@ -98,6 +101,8 @@ int RunColor(const ColorCommandOptions& options) {
     const std::string conditions =
         source ? "light source, " + ObserverDegrees(colorimetry.observer) + "° observer"
                : colorimetry.Label();
+    const Threads threads = ResolveThreads(options.threads);
+    ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
     table.title = Title(spaces, conditions, options.files);
     if (!source) table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
@@ -106,48 +111,56 @@ int RunColor(const ColorCommandOptions& options) {
     const std::vector<std::array<std::size_t, 3>> spaceColumns = AddSpaceColumns(table, spaces);
 
     std::size_t samplesWithoutTemperature = 0;
-    for (const std::string& file : options.files) {
-        const std::vector<Spectrum> spectra =
-            source ? ReadSourceSpectra(file) : ReadReflectanceSpectra(file, colorimetry.scale);
-        table.rows.reserve(table.rows.size() + spectra.size());
-        for (std::size_t s = 0; s < spectra.size(); ++s) {
-            const Spectrum& spectrum = spectra[s];
-            const std::size_t row = table.AddRow();
-            SetSampleCells(table, sampleColumns, row, spectrum);
+    SpectraChunk chunk;
+    std::vector<BatchResults<SpektrelBatchColor>> colors(spaces.size());
+    for (const std::string& path : options.files) {
+        SpectraFile file(path, source ? SpectrumKind::LightSource : SpectrumKind::Reflectance, colorimetry.scale);
+        while (file.Next(chunk)) {
             for (std::size_t k = 0; k < spaces.size(); ++k) {
-                const ColorResult color = SpectrumColor(spectrum.values, spaces[k]->colorSpace,
-                                                        colorimetry.observer, colorimetry.illuminant);
-                if (color.code != RESULT_OK) {
-                    diagnostics().SampleError(SampleWhere(spectrum) + ": " + spaces[k]->option + ": " +
-                                              DescribeCall("_SpectrumToColor", color.code));
-                    continue;
-                }
-                bool noTemperature = false;
-                for (int v = 0; v < 3; ++v) {
-                    // The library marks "no temperature" with the largest float.
-                    if (color.values[v] == SPEKTREL_NO_VALUE) {
-                        noTemperature = true;
+                ColorsOfSpectra(chunk.Run(), spaces[k]->colorSpace, colorimetry.observer, colorimetry.illuminant,
+                                threads, colors[k]);
+            }
+            for (std::size_t s = 0; s < chunk.Size(); ++s) {
+                const SampleIdentity& sample = chunk.samples[s];
+                const std::size_t row = table.AddRow();
+                SetSampleCells(table, sampleColumns, row, sample);
+                for (std::size_t k = 0; k < spaces.size(); ++k) {
+                    if (colors[k].codes[s] != RESULT_OK) {
+                        diagnostics().SampleError(SampleWhere(sample) + ": " + spaces[k]->option + ": " +
+                                                  DescribeCall("_SpectrumToColor", colors[k].codes[s]));
                         continue;
                     }
-                    table.SetNumber(row, spaceColumns[k][v], color.values[v]);
-                }
-                if (noTemperature) {
-                    samplesWithoutTemperature++;
-                    diagnostics().Note(SampleWhere(spectrum) +
-                                       ": no correlated colour temperature (the "
-                                       "chromaticity is too far from the Planckian locus, or outside 2300 K "
-                                       "to 20000 K)");
+                    const SpektrelBatchColor& color = colors[k].values[s];
+                    const float values[3] = {color.value1, color.value2, color.value3};
+                    bool noTemperature = false;
+                    for (int v = 0; v < 3; ++v) {
+                        // The library marks "no temperature" with the largest float.
+                        if (values[v] == SPEKTREL_NO_VALUE) {
+                            noTemperature = true;
+                            continue;
+                        }
+                        table.SetNumber(row, spaceColumns[k][static_cast<std::size_t>(v)], values[v]);
+                    }
+                    if (noTemperature) {
+                        samplesWithoutTemperature++;
+                        diagnostics().Note(SampleWhere(sample) +
+                                           ": no correlated colour temperature (the "
+                                           "chromaticity is too far from the Planckian locus, or outside 2300 K "
+                                           "to 20000 K)");
+                    }
                 }
             }
-            diagnostics().Progress(file, s + 1, spectra.size());
+            output.TakeRows(table);
+            ReportProgress(file, false);
         }
+        ReportProgress(file, true);
     }
     if (samplesWithoutTemperature > 0) {
         table.footnotes.push_back(
             "-: no correlated colour temperature (the chromaticity lies too far from the "
             "Planckian locus, or outside 2300 K to 20000 K).");
     }
-    return FinishRun(table, options.output);
+    return FinishRun(output, table);
 }
 
 }  // namespace
@@ -164,6 +177,7 @@ RegisteredCommand RegisterColorCommand(CLI::App& app) {
     command->add_option("--source", options->source,
                         "The spectra are light sources: xyz, yxy or cct (comma separated); computed with the "
                         "2° observer, as CIE 15 computes correlated colour temperature, unless --observer 10");
+    AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
     return {command, [options, command] {
                 diagnostics().SetQuiet(options->output.quiet);

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/illuminants.h"
@@ -18,7 +20,7 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output) {
     command.add_option("--format", output.format, "Output format: table, csv, json or cgats")
         ->capture_default_str();
     command.add_option("-o,--output", output.output, "Write the results to FILE instead of standard output");
-    command.add_flag("-q,--quiet", output.quiet, "No progress lines on standard error");
+    command.add_flag("-q,--quiet", output.quiet, "No progress lines or notes on standard error (warnings and errors stay)");
 }
 
 // --illuminant, --observer, --user-illuminant, --scale.
@@ -30,10 +32,26 @@ void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry) {
     command.add_option(
         "--user-illuminant", colorimetry.userIlluminantFile,
         "Spectral power of the USER illuminant: 97 values, 300 to 780 nm in 5 nm steps (CSV or CGATS)");
-    command
-        .add_option("--scale", colorimetry.scale,
-                    "Spectral values are in percent or factor (1.0 = perfect white)")
+    AddScaleOption(command, colorimetry.scale);
+}
+
+// --scale
+void AddScaleOption(CLI::App& command, std::string& scale) {
+    command.add_option("--scale", scale,
+                       "Reflectance values are in percent or factor (1.0 = perfect white), for files that do "
+                       "not declare their scale; without it the values' range decides, file by file");
+}
+
+// --threads
+void AddThreadsOption(CLI::App& command, int& threads) {
+    command.add_option("--threads", threads, "Threads to compute on: 0 for all cores, 1 for one")
         ->capture_default_str();
+}
+
+// Any count from 0 up; the batch library spreads small chunks over fewer threads itself.
+Threads ResolveThreads(int threads) {
+    if (threads < 0) throw UsageError("--threads: " + std::to_string(threads) + " is not 0 or more");
+    return Threads{threads};
 }
 
 // Illuminant and observer as people write them.
@@ -51,7 +69,8 @@ OutputFormat ParseOutputFormat(const std::string& name) {
 }
 
 // Value scale names.
-ValueScale ParseValueScale(const std::string& name) {
+std::optional<ValueScale> ParseValueScale(const std::string& name) {
+    if (name.empty()) return std::nullopt;
     if (EqualsIgnoreCase(name, "percent")) return ValueScale::Percent;
     if (EqualsIgnoreCase(name, "factor")) return ValueScale::Factor;
     throw UsageError("--scale: unknown value " + Quoted(name) + "; use percent or factor");
@@ -95,18 +114,10 @@ SampleColumns AddSampleColumns(ResultTable& table, bool withFile) {
 
 // Copies a spectrum's identity into a row.
 void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_t row,
-                    const Spectrum& spectrum) {
-    if (columns.withFile) table.SetText(row, columns.file, spectrum.file);
-    table.SetText(row, columns.id, spectrum.id);
-    table.SetText(row, columns.name, spectrum.name);
-}
-
-// File and sample for a message.
-std::string SampleWhere(const Spectrum& spectrum) {
-    std::string text = spectrum.file + ": sample " + Quoted(spectrum.id);
-    if (!spectrum.name.empty()) text += " (" + Quoted(spectrum.name) + ")";
-    if (!spectrum.location.empty()) text += ", " + spectrum.location;
-    return text;
+                    const SampleIdentity& sample) {
+    if (columns.withFile) table.SetText(row, columns.file, sample.file);
+    table.SetText(row, columns.id, sample.id);
+    table.SetText(row, columns.name, sample.name);
 }
 
 // Output, then the exit status that the sample errors call for.
@@ -114,6 +125,30 @@ int FinishRun(const ResultTable& table, const OutputOptions& output) {
     WriteOutput(output.output, FormatResults(table, ParseOutputFormat(output.format)));
     diagnostics().FinishSampleErrors();
     return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+}
+
+// The rest of the rows, then the whole output.
+int FinishRun(ResultOutput& output, ResultTable& table) {
+    output.Finish(table);
+    diagnostics().FinishSampleErrors();
+    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+}
+
+// Counts are all that is known while a file streams.
+void ReportProgress(const SpectraFile& file, bool atEnd) {
+    constexpr std::size_t kProgressStep = 100000;
+    constexpr std::size_t kProgressThreshold = 10000;
+    const std::size_t done = file.SamplesRead();
+    if (atEnd) {
+        if (done >= kProgressThreshold) {
+            diagnostics().Progress(file.Name() + ": " + std::to_string(done) + " spectra in all");
+        }
+        return;
+    }
+    if (done / kProgressStep != (done - std::min(done, kChunkSamples)) / kProgressStep) {
+        diagnostics().Progress(file.Name() + ": " + std::to_string(done / kProgressStep * kProgressStep) +
+                               " spectra so far");
+    }
 }
 
 }  // namespace spektrel::cli

@@ -4,11 +4,14 @@
 #define SPEKTREL_CLI_COMMAND_SUPPORT_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "io/result_output.h"
 #include "io/result_table.h"
 #include "io/spectra_input.h"
+#include "library/exports.h"
 
 namespace CLI {
 class App;
@@ -28,7 +31,7 @@ struct ColorimetryOptions {
     std::string illuminant = "D65";
     std::string observer = "10";
     std::string userIlluminantFile;
-    std::string scale = "percent";
+    std::string scale;  // empty: each file's declaration, else its data's range
 };
 
 // Adds --format, --output and --quiet to a command.
@@ -37,11 +40,20 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output);
 // Adds --illuminant, --observer, --user-illuminant and --scale to a command.
 void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry);
 
+// Adds --scale alone (density has no illuminant).
+void AddScaleOption(CLI::App& command, std::string& scale);
+
+// Adds --threads to a command that computes through the batch library.
+void AddThreadsOption(CLI::App& command, int& threads);
+
+// The checked --threads value; UsageError for a negative count.
+Threads ResolveThreads(int threads);
+
 // The checked selection: library ids and what to call them.
 struct Colorimetry {
     int32_t illuminant = 3;
     int32_t observer = 1;
-    ValueScale scale = ValueScale::Percent;
+    std::optional<ValueScale> scale;  // --scale, for files that declare none
     std::string userIlluminantFile;
     // "D65/10°"
     std::string Label() const;
@@ -49,8 +61,8 @@ struct Colorimetry {
 
 // table, csv, json or cgats; UsageError otherwise.
 OutputFormat ParseOutputFormat(const std::string& name);
-// percent or factor; UsageError otherwise.
-ValueScale ParseValueScale(const std::string& name);
+// percent or factor, nothing for ""; UsageError otherwise.
+std::optional<ValueScale> ParseValueScale(const std::string& name);
 
 // Checks names and combinations (USER needs --user-illuminant and nothing
 // else takes it) without touching any file.
@@ -66,13 +78,17 @@ struct SampleColumns {
 };
 SampleColumns AddSampleColumns(ResultTable& table, bool withFile);
 void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_t row,
-                    const Spectrum& spectrum);
-
-// "file: sample 'A1' ('white'), line 9"
-std::string SampleWhere(const Spectrum& spectrum);
+                    const SampleIdentity& sample);
 
 // Writes the results and ends the run: status 1 if any sample failed, else 0.
 int FinishRun(const ResultTable& table, const OutputOptions& output);
+
+// The same for results written chunk by chunk.
+int FinishRun(ResultOutput& output, ResultTable& table);
+
+// Progress of a run through a file on standard error: a line at every
+// 100,000 spectra and one at the end of a file of 10,000 or more.
+void ReportProgress(const SpectraFile& file, bool atEnd);
 
 }  // namespace spektrel::cli
 

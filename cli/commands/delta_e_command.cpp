@@ -25,6 +25,7 @@ struct DeltaECommandOptions {
     std::string cmcFactors = "2:1";
     std::string cie94Factors = "1:1:1";
     std::string ciede2000Factors = "1:1:1";
+    int threads = 0;
 };
 
 // A colour to compare: from the command line or from a spectrum of a file.
@@ -77,32 +78,54 @@ std::string FactorText(const DeltaEFactors& factors, int count) {
     return text;
 }
 
-// Colours of one argument: the triple itself, or CIELAB of every spectrum of the file.
-std::vector<LabEntry> EntriesOf(const std::string& argument, std::size_t position,
-                                const Colorimetry& colorimetry) {
-    if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
-        LabEntry entry;
-        entry.id = "arg" + std::to_string(position);
-        entry.name = argument;
-        entry.where = "Lab " + Quoted(argument);
-        entry.lab = *lab;
-        entry.valid = true;
-        return {entry};
-    }
-    std::vector<LabEntry> entries;
-    for (const Spectrum& spectrum : ReadReflectanceSpectra(argument, colorimetry.scale)) {
-        LabEntry entry{spectrum.file, spectrum.id, spectrum.name, SampleWhere(spectrum), {}, false};
-        const ColorResult color =
-            SpectrumColor(spectrum.values, COLOR_LAB, colorimetry.observer, colorimetry.illuminant);
-        if (color.code != RESULT_OK) {
-            diagnostics().SampleError(entry.where + ": " + DescribeCall("_SpectrumToColor", color.code));
+// A CIELAB triple of the command line as the one entry of its argument.
+LabEntry TripleEntry(const std::string& argument, std::size_t position, const LabColor& lab) {
+    LabEntry entry;
+    entry.id = "arg" + std::to_string(position);
+    entry.name = argument;
+    entry.where = "Lab " + Quoted(argument);
+    entry.lab = lab;
+    entry.valid = true;
+    return entry;
+}
+
+// CIELAB of a chunk of spectra, one entry per spectrum; refusals are sample errors.
+void LabEntriesOfChunk(const SpectraChunk& chunk, const Colorimetry& colorimetry, Threads threads,
+                       std::vector<LabEntry>& entries) {
+    BatchResults<SpektrelBatchColor> colors;
+    ColorsOfSpectra(chunk.Run(), COLOR_LAB, colorimetry.observer, colorimetry.illuminant, threads, colors);
+    entries.clear();
+    for (std::size_t s = 0; s < chunk.Size(); ++s) {
+        const SampleIdentity& sample = chunk.samples[s];
+        LabEntry entry{sample.file, sample.id, sample.name, SampleWhere(sample), {}, false};
+        if (colors.codes[s] != RESULT_OK) {
+            diagnostics().SampleError(entry.where + ": " + DescribeCall("_SpectrumToColor", colors.codes[s]));
         } else {
-            entry.lab = LabColor{color.values[0], color.values[1], color.values[2]};
+            const SpektrelBatchColor& color = colors.values[s];
+            entry.lab = LabColor{color.value1, color.value2, color.value3};
             entry.valid = true;
         }
-        entries.push_back(entry);
+        entries.push_back(std::move(entry));
     }
-    return entries;
+}
+
+// The reference: the triple, or the first spectrum of the file (which is read to its end all the same).
+LabEntry ReferenceEntry(const std::string& argument, const Colorimetry& colorimetry, Threads threads) {
+    if (const std::optional<LabColor> lab = ParseLabTriple(argument)) return TripleEntry(argument, 0, *lab);
+    SpectraFile file(argument, SpectrumKind::Reflectance, colorimetry.scale);
+    SpectraChunk chunk;
+    std::vector<LabEntry> entries;
+    if (!file.Next(chunk)) throw DataError(file.Name() + ": holds no spectrum for the reference");
+    chunk.samples.resize(1);
+    chunk.values.resize(SPEKTREL_SPECTRUM_BANDS);
+    LabEntriesOfChunk(chunk, colorimetry, threads, entries);
+    while (file.Next(chunk)) {
+    }
+    if (file.SamplesRead() > 1) {
+        diagnostics().Note(file.Name() + ": holds " + std::to_string(file.SamplesRead()) +
+                           " spectra; the first one is the reference");
+    }
+    return entries.front();
 }
 
 struct Formula {
@@ -121,12 +144,8 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     RegisterUserIlluminantIfNeeded(colorimetry);
 
-    std::vector<LabEntry> references = EntriesOf(options.reference, 0, colorimetry);
-    if (references.size() > 1) {
-        diagnostics().Note(options.reference + ": holds " + std::to_string(references.size()) +
-                           " spectra; the first one is the reference");
-    }
-    const LabEntry reference = references.front();
+    const Threads threads = ResolveThreads(options.threads);
+    const LabEntry reference = ReferenceEntry(options.reference, colorimetry, threads);
     if (!reference.valid) throw DataError(reference.where + ": the reference has no CIELAB value");
 
     const std::vector<Formula> formulas = {
@@ -136,6 +155,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
         {DELTA_E_CIEDE2000, "LAB_DE_2000", "dE00(" + FactorText(ciede2000, 3) + ")", &ciede2000},
     };
 
+    ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
     table.title = "Colour differences against " + reference.where + ": L* " +
                   FixedDecimals(reference.lab.L, 2) + ", a* " + FixedDecimals(reference.lab.a, 2) + ", b* " +
@@ -149,14 +169,8 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     table.keywords.emplace_back("CIE94_FACTORS", FactorText(cie94, 3));
     table.keywords.emplace_back("CIEDE2000_FACTORS", FactorText(ciede2000, 3));
 
-    std::vector<LabEntry> samples;
     bool anyFile = false;
-    for (std::size_t a = 0; a < options.samples.size(); ++a) {
-        for (LabEntry& entry : EntriesOf(options.samples[a], a + 1, colorimetry)) {
-            anyFile |= !entry.file.empty();
-            samples.push_back(std::move(entry));
-        }
-    }
+    for (const std::string& argument : options.samples) anyFile |= !ParseLabTriple(argument).has_value();
     const bool withFile = options.samples.size() > 1 && anyFile;
     std::size_t fileColumn = 0;
     if (withFile) fileColumn = table.AddColumn("FILE", "File", false);
@@ -172,35 +186,62 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     for (const Formula& formula : formulas)
         formulaColumns.push_back(table.AddColumn(formula.key, formula.heading));
 
-    for (std::size_t s = 0; s < samples.size(); ++s) {
-        const LabEntry& sample = samples[s];
-        const std::size_t row = table.AddRow();
-        if (withFile) table.SetText(row, fileColumn, sample.file);
-        table.SetText(row, idColumn, sample.id);
-        table.SetText(row, nameColumn, sample.name);
-        if (!sample.valid) continue;
-        table.SetNumber(row, labColumn, sample.lab.L);
-        table.SetNumber(row, labColumn + 1, sample.lab.a);
-        table.SetNumber(row, labColumn + 2, sample.lab.b);
+    // Differences of a run of entries by every formula, one batch call each, into rows.
+    std::vector<BatchResults<DeltaEResult>> differences(formulas.size());
+    std::vector<LabColor> labs;
+    auto writeEntries = [&](const std::vector<LabEntry>& entries) {
+        labs.clear();
+        for (const LabEntry& entry : entries) labs.push_back(entry.lab);
         for (std::size_t f = 0; f < formulas.size(); ++f) {
-            DeltaEResult result{};
-            const ResultCode code =
-                ColorDifference(result, sample.lab, reference.lab, formulas[f].selector, formulas[f].factors);
-            if (f == 0 && code == RESULT_OK) {
-                table.SetNumber(row, componentColumn, result.dL);
-                table.SetNumber(row, componentColumn + 1, result.da);
-                table.SetNumber(row, componentColumn + 2, result.db);
-            }
-            if (code != RESULT_OK) {
-                diagnostics().SampleError(sample.where + ": " + formulas[f].heading + ": " +
-                                          DescribeCall("_CalcDeltaE", code));
-                continue;
-            }
-            table.SetNumber(row, formulaColumns[f], result.dE);
+            DifferencesToReference(labs, reference.lab, formulas[f].selector, formulas[f].factors, threads,
+                                   differences[f]);
         }
-        diagnostics().Progress("delta-e", s + 1, samples.size());
+        for (std::size_t s = 0; s < entries.size(); ++s) {
+            const LabEntry& sample = entries[s];
+            const std::size_t row = table.AddRow();
+            if (withFile) table.SetText(row, fileColumn, sample.file);
+            table.SetText(row, idColumn, sample.id);
+            table.SetText(row, nameColumn, sample.name);
+            if (!sample.valid) continue;
+            table.SetNumber(row, labColumn, sample.lab.L);
+            table.SetNumber(row, labColumn + 1, sample.lab.a);
+            table.SetNumber(row, labColumn + 2, sample.lab.b);
+            for (std::size_t f = 0; f < formulas.size(); ++f) {
+                const ResultCode code = differences[f].codes[s];
+                const DeltaEResult& result = differences[f].values[s];
+                if (f == 0 && code == RESULT_OK) {
+                    table.SetNumber(row, componentColumn, result.dL);
+                    table.SetNumber(row, componentColumn + 1, result.da);
+                    table.SetNumber(row, componentColumn + 2, result.db);
+                }
+                if (code != RESULT_OK) {
+                    diagnostics().SampleError(sample.where + ": " + formulas[f].heading + ": " +
+                                              DescribeCall("_CalcDeltaE", code));
+                    continue;
+                }
+                table.SetNumber(row, formulaColumns[f], result.dE);
+            }
+        }
+        output.TakeRows(table);
+    };
+
+    SpectraChunk chunk;
+    std::vector<LabEntry> entries;
+    for (std::size_t a = 0; a < options.samples.size(); ++a) {
+        const std::string& argument = options.samples[a];
+        if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
+            writeEntries({TripleEntry(argument, a + 1, *lab)});
+            continue;
+        }
+        SpectraFile file(argument, SpectrumKind::Reflectance, colorimetry.scale);
+        while (file.Next(chunk)) {
+            LabEntriesOfChunk(chunk, colorimetry, threads, entries);
+            writeEntries(entries);
+            ReportProgress(file, false);
+        }
+        ReportProgress(file, true);
     }
-    return FinishRun(table, options.output);
+    return FinishRun(output, table);
 }
 
 }  // namespace
@@ -216,6 +257,7 @@ RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
     command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")
         ->capture_default_str();
     AddColorimetryOptions(*command, options->colorimetry);
+    AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
     return {command, [options] {
                 diagnostics().SetQuiet(options->output.quiet);

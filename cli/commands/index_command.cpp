@@ -18,6 +18,7 @@ struct IndexCommandOptions {
     OutputOptions output;
     ColorimetryOptions colorimetry;
     std::vector<std::string> files;
+    int threads = 0;
 };
 
 // ISO brightness, CIE whiteness and tint of every spectrum of every file.
@@ -28,6 +29,9 @@ int RunIndex(const IndexCommandOptions& options) {
         throw UsageError("--illuminant: CIE whiteness and tint are defined for C, D50 and D65 only, not " +
                          IlluminantName(colorimetry.illuminant));
     }
+    const Threads threads = ResolveThreads(options.threads);
+    RegisterUserIlluminantIfNeeded(colorimetry);
+    ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
     table.title = "ISO brightness (R457), CIE whiteness and tint of " + Join(options.files, ", ") + " (" +
                   colorimetry.Label() + ")";
@@ -38,36 +42,42 @@ int RunIndex(const IndexCommandOptions& options) {
     const std::size_t whitenessColumn = table.AddColumn("CIE_WHITENESS", "W");
     const std::size_t tintColumn = table.AddColumn("CIE_TINT", "T");
 
-    for (const std::string& file : options.files) {
-        const std::vector<Spectrum> spectra = ReadReflectanceSpectra(file, colorimetry.scale);
-        for (std::size_t s = 0; s < spectra.size(); ++s) {
-            const Spectrum& spectrum = spectra[s];
-            const std::size_t row = table.AddRow();
-            SetSampleCells(table, sampleColumns, row, spectrum);
-            const BrightnessResult brightness = SpectrumBrightness(spectrum.values);
-            if (brightness.code == RESULT_OK) {
-                table.SetNumber(row, brightnessColumn, brightness.brightness);
-            } else {
-                diagnostics().SampleError(SampleWhere(spectrum) + ": brightness: " +
-                                          DescribeCall("_SpectrumToIndex", brightness.code));
-            }
-            const WhitenessResult whiteness =
-                SpectrumWhiteness(spectrum.values, colorimetry.observer, colorimetry.illuminant);
-            if (whiteness.code == RESULT_OK) {
-                table.SetNumber(row, whitenessColumn, whiteness.whiteness);
-                table.SetNumber(row, tintColumn, whiteness.tint);
-            } else {
-                std::string reason = DescribeCall("_SpectrumToIndex", whiteness.code);
-                if (whiteness.code == CALCOLOR_ERR_INDEX) {
-                    reason +=
-                        "; the CIE formula holds only for near-white samples (W > 40, W < 5Y - 280, |T| < 3)";
+    SpectraChunk chunk;
+    BatchResults<float> brightness;
+    BatchResults<SpektrelBatchWhitenessTint> whiteness;
+    for (const std::string& path : options.files) {
+        SpectraFile file(path, SpectrumKind::Reflectance, colorimetry.scale);
+        while (file.Next(chunk)) {
+            BrightnessOfSpectra(chunk.Run(), threads, brightness);
+            WhitenessOfSpectra(chunk.Run(), colorimetry.observer, colorimetry.illuminant, threads, whiteness);
+            for (std::size_t s = 0; s < chunk.Size(); ++s) {
+                const SampleIdentity& sample = chunk.samples[s];
+                const std::size_t row = table.AddRow();
+                SetSampleCells(table, sampleColumns, row, sample);
+                if (brightness.codes[s] == RESULT_OK) {
+                    table.SetNumber(row, brightnessColumn, brightness.values[s]);
+                } else {
+                    diagnostics().SampleError(SampleWhere(sample) + ": brightness: " +
+                                              DescribeCall("_SpectrumToIndex", brightness.codes[s]));
                 }
-                diagnostics().SampleError(SampleWhere(spectrum) + ": whiteness and tint: " + reason);
+                if (whiteness.codes[s] == RESULT_OK) {
+                    table.SetNumber(row, whitenessColumn, whiteness.values[s].whiteness);
+                    table.SetNumber(row, tintColumn, whiteness.values[s].tint);
+                } else {
+                    std::string reason = DescribeCall("_SpectrumToIndex", whiteness.codes[s]);
+                    if (whiteness.codes[s] == CALCOLOR_ERR_INDEX) {
+                        reason +=
+                            "; the CIE formula holds only for near-white samples (W > 40, W < 5Y - 280, |T| < 3)";
+                    }
+                    diagnostics().SampleError(SampleWhere(sample) + ": whiteness and tint: " + reason);
+                }
             }
-            diagnostics().Progress(file, s + 1, spectra.size());
+            output.TakeRows(table);
+            ReportProgress(file, false);
         }
+        ReportProgress(file, true);
     }
-    return FinishRun(table, options.output);
+    return FinishRun(output, table);
 }
 
 }  // namespace
@@ -78,6 +88,7 @@ RegisteredCommand RegisterIndexCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("index", "ISO brightness, CIE whiteness and tint");
     command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
     AddColorimetryOptions(*command, options->colorimetry);
+    AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
     return {command, [options] {
                 diagnostics().SetQuiet(options->output.quiet);

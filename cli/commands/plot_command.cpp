@@ -75,7 +75,8 @@ std::string CurveColor(std::array<int, 3> rgb) {
 }
 
 struct PlottedSample {
-    Spectrum spectrum;
+    SampleIdentity identity;
+    std::vector<float> values;
     std::array<int, 3> rgb{};
     bool hasColor = false;
     std::string labText;
@@ -85,38 +86,44 @@ struct PlottedSample {
 int RunPlot(const PlotCommandOptions& options) {
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     RegisterUserIlluminantIfNeeded(colorimetry);
+    // Every file is read to its end, so that a bad file writes no report, but only the first curves are kept.
     std::vector<PlottedSample> samples;
-    for (const std::string& file : options.files) {
-        for (Spectrum& spectrum : ReadReflectanceSpectra(file, colorimetry.scale)) {
-            samples.push_back({std::move(spectrum), {}, false, ""});
+    std::size_t spectraRead = 0;
+    SpectraChunk chunk;
+    for (const std::string& path : options.files) {
+        SpectraFile file(path, SpectrumKind::Reflectance, colorimetry.scale);
+        while (file.Next(chunk)) {
+            for (std::size_t s = 0; s < chunk.Size() && samples.size() < kMostCurves; ++s) {
+                samples.push_back({chunk.samples[s], chunk.Spectrum(s), {}, false, ""});
+            }
         }
+        spectraRead += file.SamplesRead();
     }
-    if (samples.size() > kMostCurves) {
-        diagnostics().Warn("the files hold " + std::to_string(samples.size()) +
-                           " spectra; the report shows the first " + std::to_string(kMostCurves));
-        samples.resize(kMostCurves);
+    if (spectraRead > kMostCurves) {
+        diagnostics().Warn("the files hold " + std::to_string(spectraRead) + " spectra; the report shows the first " +
+                           std::to_string(kMostCurves));
     }
     double top = 1.0;
     for (PlottedSample& sample : samples) {
-        for (float value : sample.spectrum.values) top = std::max(top, static_cast<double>(value));
+        for (float value : sample.values) top = std::max(top, static_cast<double>(value));
         // The swatch is sRGB, which is defined for D65 and the 2° observer.
         const ColorResult xyz =
-            SpectrumColor(sample.spectrum.values, COLOR_XYZ, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_D65);
+            SpectrumColor(sample.values, COLOR_XYZ, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_D65);
         if (xyz.code == RESULT_OK) {
             sample.rgb = XyzToSrgb8(xyz.values[0], xyz.values[1], xyz.values[2]);
             sample.hasColor = true;
         } else {
-            diagnostics().SampleError(SampleWhere(sample.spectrum) +
+            diagnostics().SampleError(SampleWhere(sample.identity) +
                                       ": swatch: " + DescribeCall("_SpectrumToColor", xyz.code));
         }
         const ColorResult lab =
-            SpectrumColor(sample.spectrum.values, COLOR_LAB, colorimetry.observer, colorimetry.illuminant);
+            SpectrumColor(sample.values, COLOR_LAB, colorimetry.observer, colorimetry.illuminant);
         if (lab.code == RESULT_OK) {
             sample.labText = "L* " + FixedDecimals(lab.values[0], 2) + "  a* " +
                              FixedDecimals(lab.values[1], 2) + "  b* " + FixedDecimals(lab.values[2], 2);
         } else {
             sample.labText = "no CIELAB value";
-            diagnostics().SampleError(SampleWhere(sample.spectrum) + ": " +
+            diagnostics().SampleError(SampleWhere(sample.identity) + ": " +
                                       DescribeCall("_SpectrumToColor", lab.code));
         }
     }
@@ -169,14 +176,14 @@ int RunPlot(const PlotCommandOptions& options) {
         const PlottedSample& sample = samples[s];
         const std::string stroke = sample.hasColor ? CurveColor(sample.rgb) : "#000000";
         std::string points;
-        for (std::size_t band = 0; band < sample.spectrum.values.size(); ++band) {
+        for (std::size_t band = 0; band < sample.values.size(); ++band) {
             if (band != 0) points += ' ';
-            const double value = std::clamp(static_cast<double>(sample.spectrum.values[band]), 0.0, top);
+            const double value = std::clamp(static_cast<double>(sample.values[band]), 0.0, top);
             points += Coordinate(xOf(380.0 + 10.0 * band)) + "," + Coordinate(yOf(value));
         }
-        const std::string label = sample.spectrum.name.empty()
-                                      ? sample.spectrum.id
-                                      : sample.spectrum.id + " " + sample.spectrum.name;
+        const std::string label = sample.identity.name.empty()
+                                      ? sample.identity.id
+                                      : sample.identity.id + " " + sample.identity.name;
         svg += "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"1.8\" points=\"" + points +
                "\"><title>" + XmlEscape(label) + "</title></polyline>\n";
         const double rowTop = kPlotTop + kLegendRowHeight * s;

@@ -10,9 +10,6 @@ namespace {
 // Beyond this many, per-sample errors are counted instead of printed, so that
 // a file of 100,000 bad spectra does not drown the terminal.
 constexpr std::size_t kShownSampleErrors = 25;
-// Progress is worth showing only for files of many thousands of spectra.
-constexpr std::size_t kProgressThreshold = 10000;
-constexpr std::size_t kProgressSteps = 10;
 
 }  // namespace
 
@@ -23,7 +20,7 @@ void Diagnostics::Warn(const std::string& message) {
 
 // Writes one informational line to stderr.
 void Diagnostics::Note(const std::string& message) {
-    std::cerr << "spektrel: note: " << message << '\n';
+    if (!quiet_) std::cerr << "spektrel: note: " << message << '\n';
 }
 
 // Counts a failed sample and prints it while the count is small.
@@ -40,18 +37,9 @@ void Diagnostics::FinishSampleErrors() {
     }
 }
 
-// Prints a progress line at every tenth of a large job.
-void Diagnostics::Progress(const std::string& what, std::size_t done, std::size_t total) {
-    if (quiet_ || total < kProgressThreshold) return;
-    const std::size_t step = done * kProgressSteps / total;
-    // The first item of a job starts its count afresh.
-    if (done <= 1) {
-        lastProgressStep_ = step;
-        return;
-    }
-    if (step == lastProgressStep_ && done != total) return;
-    lastProgressStep_ = step;
-    std::cerr << "spektrel: " << what << ": " << done << " of " << total << " spectra\n";
+// One progress line on stderr.
+void Diagnostics::Progress(const std::string& message) {
+    if (!quiet_) std::cerr << "spektrel: " << message << '\n';
 }
 
 // Replaces what an output format cannot hold, and says so.

@@ -10,13 +10,13 @@ namespace spektrel::cli {
 
 class Diagnostics {
 public:
-    // Suppresses progress lines (warnings and errors are always shown).
+    // Suppresses progress lines and notes (warnings and errors are always shown).
     void SetQuiet(bool quiet) { quiet_ = quiet; }
     bool Quiet() const { return quiet_; }
 
     // Prints a warning that does not change the exit status.
     void Warn(const std::string& message);
-    // Prints a note for the reader of the results; no effect on the exit status.
+    // Prints a note for the reader of the results unless quiet; no effect on the exit status.
     void Note(const std::string& message);
     // Records a failure of one sample; the run goes on, but ends with status 1.
     void SampleError(const std::string& message);
@@ -26,13 +26,12 @@ public:
     // Prints how many sample errors were not shown one by one.
     void FinishSampleErrors();
 
-    // Reports that `done` of `total` items of `what` are through; silent for small totals.
-    void Progress(const std::string& what, std::size_t done, std::size_t total);
+    // Prints a progress line unless quiet.
+    void Progress(const std::string& message);
 
 private:
     bool quiet_ = false;
     std::size_t sampleErrors_ = 0;
-    std::size_t lastProgressStep_ = 0;
 };
 
 // A sample's id or name as the outputs carry it: valid UTF-8 without control

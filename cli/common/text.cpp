@@ -1,7 +1,7 @@
 #include "text.h"
 
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,33 +37,39 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// strtod over the whole text, refusing partial parses, overflow, NaN and
-// infinities. Works on a stack copy: it runs for every cell of a file.
+// std::from_chars over the whole text after trimming blanks: independent of
+// the C locale, refusing partial parses, hexadecimal, "inf" and "nan" (which
+// measurement files and command lines never mean), overflow and non-finite
+// values. An underflowing value is zero.
 std::optional<double> ParseFiniteNumber(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (begin < end && blank(text[begin])) ++begin;
     while (end > begin && blank(text[end - 1])) --end;
-    const std::size_t length = end - begin;
-    char buffer[64];
-    if (length == 0 || length >= sizeof buffer) return std::nullopt;
-    // strtod also reads hexadecimal and "inf"/"nan"; measurement files hold
-    // plain decimal numbers, so anything else is refused before it is read.
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = text[begin + i];
-        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E')) {
+    if (begin == end) return std::nullopt;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end;
+    // from_chars takes no leading '+'; a number may carry one.
+    if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
+    for (const char* c = first; c != last; ++c) {
+        if (!((*c >= '0' && *c <= '9') || *c == '-' || *c == '.' || *c == 'e' || *c == 'E' || *c == '+')) {
             return std::nullopt;
         }
-        buffer[i] = c;
     }
-    buffer[length] = '\0';
-    errno = 0;
-    char* parsedEnd = nullptr;
-    const double value = std::strtod(buffer, &parsedEnd);
-    if (parsedEnd != buffer + length || !std::isfinite(value)) return std::nullopt;
-    // ERANGE also flags harmless underflow; a value that small is zero.
-    if (errno == ERANGE) return std::fabs(value) < 1.0 ? std::optional<double>(0.0) : std::nullopt;
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ptr != last) return std::nullopt;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small is zero; too large is refused. from_chars leaves the value unchanged then.
+        const std::string_view digits(first, static_cast<std::size_t>(last - first));
+        const std::size_t exponent = digits.find_first_of("eE");
+        if (exponent != std::string_view::npos && exponent + 1 < digits.size() && digits[exponent + 1] == '-') {
+            return 0.0;
+        }
+        return std::nullopt;
+    }
+    if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

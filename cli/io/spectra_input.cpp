@@ -1,170 +1,155 @@
 #include "spectra_input.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/text.h"
-#include "io/cgats_reader.h"
-#include "io/csv_reader.h"
-#include "io/file_io.h"
 
 namespace spektrel::cli {
 namespace {
 
-// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
-constexpr double kWavelengthTolerance = 0.01;
+// Reflectance factors stay below about 1.5 even for brightened papers, and
+// percent values of anything but a black exceed 2.
+constexpr double kLargestPlausibleFactor = 1.5;
+constexpr double kSmallestPlausiblePercent = 2.0;
 
-// Whether the path ends in one of the extensions CGATS files carry.
-bool HasCgatsExtension(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos) return false;
-    const std::string extension = ToUpper(path.substr(dot + 1));
-    return extension == "CGATS" || extension == "IT8" || extension == "CGT" || extension == "TI3";
-}
-
-// Index of the column at a wavelength, or -1.
-int ColumnAt(const std::vector<double>& wavelengths, double wavelength) {
-    const auto found =
-        std::lower_bound(wavelengths.begin(), wavelengths.end(), wavelength - kWavelengthTolerance);
-    if (found == wavelengths.end() || std::fabs(*found - wavelength) > kWavelengthTolerance) return -1;
-    return static_cast<int>(found - wavelengths.begin());
-}
-
-// Wavelength for messages: "380" or "382.5".
-std::string Nanometres(double wavelength) {
-    return std::fabs(wavelength - std::round(wavelength)) < 1e-6 ? FixedDecimals(wavelength, 0)
-                                                                 : FixedDecimals(wavelength, 1);
-}
-
-// The largest value of all samples.
-double LargestValue(const std::vector<Spectrum>& spectra) {
-    double largest = 0.0;
-    for (const Spectrum& spectrum : spectra) {
-        for (float value : spectrum.values) largest = std::max(largest, static_cast<double>(value));
+// The reader's options for a file.
+readers::Options ReaderOptions(SpectrumKind kind, std::optional<ValueScale> scale) {
+    readers::Options options;
+    // Light-source power has no reflectance scale; the factor scale leaves it as written.
+    if (kind == SpectrumKind::LightSource) {
+        options.scale = readers::Scale::Factor;
+    } else if (scale) {
+        options.scale = *scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
     }
-    return largest;
+    return options;
+}
+
+// A reader fault as the tool reports it.
+DataError FileError(const readers::ReadError& error) {
+    return DataError(error.what());
+}
+
+// Opens the file, turning a reader fault into a DataError.
+readers::Reader OpenReader(const std::string& path, const readers::Options& options) {
+    try {
+        return readers::Reader(path, options);
+    } catch (const readers::ReadError& error) {
+        throw FileError(error);
+    }
+}
+
+// Where a sample starts, for messages.
+std::string LocationOf(const readers::Sample& sample) {
+    if (sample.objectIndex != 0) return "object " + std::to_string(sample.objectIndex);
+    if (sample.column != 0) return "column " + std::to_string(sample.column);
+    if (sample.line != 0) return "line " + std::to_string(sample.line);
+    return "sample " + std::to_string(sample.position);
 }
 
 }  // namespace
 
-// Dispatch on content first, then on the file name.
-SpectralTable ReadSpectralFile(const std::string& path) {
-    const std::string content = ReadWholeFile(path);
-    if (Trim(content).empty()) throw DataError(path + ": the file is empty");
-    if (content.find("BEGIN_DATA") != std::string::npos || HasCgatsExtension(path)) {
-        return ReadCgats(path, content);
-    }
-    return ReadCsv(path, content);
+// A copy of one sample's 36 values, for the single-item calls.
+std::vector<float> SpectraChunk::Spectrum(std::size_t i) const {
+    return std::vector<float>(Values(i), Values(i) + SPEKTREL_SPECTRUM_BANDS);
 }
 
-// Range, step and count of a table's wavelengths.
-std::string DescribeCoverage(const SpectralTable& table) {
-    const std::vector<double>& w = table.wavelengths;
-    if (w.empty()) return "no wavelengths";
-    std::string text = Nanometres(w.front()) + " to " + Nanometres(w.back()) + " nm";
-    if (w.size() == 1) return Nanometres(w.front()) + " nm only";
-    const double step = w[1] - w[0];
-    bool even = true;
-    for (std::size_t i = 2; i < w.size(); ++i)
-        even &= std::fabs((w[i] - w[i - 1]) - step) < kWavelengthTolerance;
-    text += even ? " in " + Nanometres(step) + " nm steps" : " at uneven steps";
-    return text + " (" + std::to_string(w.size()) + " values)";
+// Opens the file and finds the 36 grid points among its wavelengths.
+SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, std::optional<ValueScale> scale)
+    : reader_(OpenReader(path, ReaderOptions(kind, scale))), kind_(kind) {
+    const readers::FileInfo& info = reader_.Info();
+    name_ = info.path;
+    ShowNewWarnings();
+    try {
+        grid_.emplace(info, readers::kReflectanceGrid,
+                      kind == SpectrumKind::Reflectance ? "a reflectance spectrum" : "a light-source spectrum");
+    } catch (const readers::ReadError& error) {
+        throw FileError(error);
+    }
+    if (kind == SpectrumKind::Reflectance) {
+        divisor_ = info.scale.divisor;
+        scaleFromCaller_ = info.scale.source == readers::ScaleSource::Caller;
+        if (!scaleFromCaller_ && !info.scale.note.empty()) diagnostics().Note(name_ + ": " + info.scale.note);
+    }
 }
 
-// Picks the grid points from each sample; refuses files that lack any of them.
-std::vector<Spectrum> SpectraOnGrid(const SpectralTable& table, double start, double end, double step,
-                                    double divisor, const std::string& purpose) {
-    std::vector<int> columns;
-    std::vector<std::string> missing;
-    const int points = static_cast<int>(std::lround((end - start) / step)) + 1;
-    for (int point = 0; point < points; ++point) {
-        const double wavelength = start + step * point;
-        const int column = ColumnAt(table.wavelengths, wavelength);
-        if (column < 0) missing.push_back(Nanometres(wavelength));
-        columns.push_back(column);
-    }
-    if (!missing.empty()) {
-        const std::string needed =
-            Nanometres(start) + " to " + Nanometres(end) + " nm in " + Nanometres(step) + " nm steps";
-        const bool covers = !table.wavelengths.empty() &&
-                            table.wavelengths.front() <= start + kWavelengthTolerance &&
-                            table.wavelengths.back() >= end - kWavelengthTolerance;
-        std::string message = table.path + ": the spectra cover " + DescribeCoverage(table) + "; " + purpose +
-                              " needs " + needed;
-        if (covers) {
-            if (missing.size() > 6) {
-                missing.resize(6);
-                missing.push_back("...");
-            }
-            message += ", and there is no value at " + Join(missing, ", ") + " nm";
+// Reads, picks the grid points, checks the names.
+bool SpectraFile::Next(SpectraChunk& chunk) {
+    std::size_t count = 0;
+    try {
+        count = reader_.ReadChunk(samples_, kChunkSamples);
+        chunk.samples.resize(count);
+        chunk.values.resize(count * SPEKTREL_SPECTRUM_BANDS);
+        for (std::size_t i = 0; i < count; ++i) {
+            grid_->Pick(samples_[i], divisor_, chunk.values.data() + i * SPEKTREL_SPECTRUM_BANDS);
         }
-        throw DataError(message);
+    } catch (const readers::ReadError& error) {
+        throw FileError(error);
     }
-    std::vector<Spectrum> spectra;
-    spectra.reserve(table.samples.size());
-    for (const SpectralSample& sample : table.samples) {
-        const std::string where = table.path + ": " + DescribeSample(sample);
-        Spectrum spectrum{table.path, ValidatedName(sample.id, "id", where),
-                          ValidatedName(sample.name, "name", where), sample.location, {}};
-        spectrum.values.reserve(columns.size());
-        for (int column : columns) {
-            spectrum.values.push_back(
-                static_cast<float>(sample.values[static_cast<std::size_t>(column)] / divisor));
+    ShowNewWarnings();
+    for (std::size_t i = 0; i < count; ++i) {
+        const readers::Sample& sample = samples_[i];
+        SampleIdentity& identity = chunk.samples[i];
+        identity.file = name_;
+        identity.location = LocationOf(sample);
+        identity.id = sample.id;
+        identity.name = sample.name;
+        // The reader has checked what it read; this keeps the promise of the
+        // outputs whatever reaches them.
+        const std::string where = SampleWhere(identity);
+        identity.id = ValidatedName(identity.id, "id", where);
+        identity.name = ValidatedName(identity.name, "name", where);
+    }
+    if (scaleFromCaller_) {
+        for (float value : chunk.values) largestFactor_ = std::max(largestFactor_, static_cast<double>(value));
+    }
+    samplesRead_ += count;
+    if (count == 0 && scaleFromCaller_ && samplesRead_ > 0) {
+        // The user's --scale for a file that declares none: say when the data look like the other one.
+        const double largest = largestFactor_ * divisor_;
+        if (divisor_ == 100.0 && largest > 0.0 && largest <= kLargestPlausibleFactor) {
+            diagnostics().Warn(name_ + ": the largest value is " + FixedDecimals(largest, 4) +
+                               ", which looks like reflectance factors rather than percent; "
+                               "if so, use --scale factor or leave --scale out");
+        } else if (divisor_ == 1.0 && largest > kSmallestPlausiblePercent) {
+            diagnostics().Warn(name_ + ": the largest value is " + FixedDecimals(largest, 2) +
+                               ", which looks like percent rather than reflectance factors; "
+                               "if so, use --scale percent or leave --scale out");
         }
-        spectra.push_back(std::move(spectrum));
+        scaleFromCaller_ = false;
     }
-    return spectra;
+    return count > 0;
 }
 
-// 36 bands from 380 nm, percent or factor, with a warning when the scale looks wrong.
-std::vector<Spectrum> ReadReflectanceSpectra(const std::string& path, ValueScale scale) {
-    const SpectralTable table = ReadSpectralFile(path);
-    const double divisor = scale == ValueScale::Percent ? 100.0 : 1.0;
-    std::vector<Spectrum> spectra =
-        SpectraOnGrid(table, 380.0, 730.0, 10.0, divisor, "a reflectance spectrum");
-    // Reflectance factors stay below about 1.5 even for brightened papers, and
-    // percent values of anything but a black exceed 2.
-    const double largest = LargestValue(spectra) * divisor;
-    if (scale == ValueScale::Percent && largest > 0.0 && largest <= 1.5) {
-        diagnostics().Warn(path + ": the largest value is " + FixedDecimals(largest, 4) +
-                           ", which looks like reflectance factors rather than percent; "
-                           "if so, use --scale factor");
-    } else if (scale == ValueScale::Factor && largest > 2.0) {
-        diagnostics().Warn(path + ": the largest value is " + FixedDecimals(largest, 2) +
-                           ", which looks like percent rather than reflectance factors; "
-                           "if so, use --scale percent");
-    }
-    return spectra;
+// The reader collects its warnings; each is shown once.
+void SpectraFile::ShowNewWarnings() {
+    const std::vector<std::string>& warnings = reader_.Warnings();
+    for (; warningsShown_ < warnings.size(); ++warningsShown_) diagnostics().Warn(warnings[warningsShown_]);
 }
 
-// 36 bands from 380 nm, spectral power as written.
-std::vector<Spectrum> ReadSourceSpectra(const std::string& path) {
-    return SpectraOnGrid(ReadSpectralFile(path), 380.0, 730.0, 10.0, 1.0, "a light-source spectrum");
+// File and sample for a message.
+std::string SampleWhere(const SampleIdentity& sample) {
+    std::string text = sample.file + ": sample " + Quoted(sample.id);
+    if (!sample.name.empty()) text += " (" + Quoted(sample.name) + ")";
+    if (!sample.location.empty()) text += ", " + sample.location;
+    return text;
 }
 
 // 97 values from 300 nm in 5 nm steps for _RegUserIlluminant.
 IlluminantSpd ReadUserIlluminant(const std::string& path) {
-    const SpectralTable table = ReadSpectralFile(path);
-    if (table.samples.size() != 1) {
-        throw DataError(path + ": a user illuminant file must hold exactly one distribution, it holds " +
-                        std::to_string(table.samples.size()));
+    std::vector<float> power;
+    try {
+        power = readers::ReadUserIlluminant(path);
+    } catch (const readers::ReadError& error) {
+        throw FileError(error);
     }
-    const std::vector<Spectrum> spectra = SpectraOnGrid(table, 300.0, 780.0, 5.0, 1.0, "a user illuminant");
+    if (power.size() != SPEKTREL_ILLUMINANT_SAMPLES) {
+        throw DataError(path + ": internal: " + std::to_string(power.size()) + " illuminant values");
+    }
     IlluminantSpd illuminant{};
     illuminant.id = SPEKTREL_ILLUMINANT_USER;
-    bool anyPositive = false;
-    for (int i = 0; i < SPEKTREL_ILLUMINANT_SAMPLES; ++i) {
-        const float power = spectra[0].values[static_cast<std::size_t>(i)];
-        if (power < 0.0f) {
-            throw DataError(path + ": the power at " + std::to_string(300 + 5 * i) + " nm is negative (" +
-                            ShortestFloat(power) + ")");
-        }
-        anyPositive |= power > 0.0f;
-        illuminant.power[i] = power;
-    }
-    if (!anyPositive) throw DataError(path + ": the illuminant has no power at any wavelength");
+    std::copy(power.begin(), power.end(), illuminant.power);
     return illuminant;
 }
 

@@ -10,6 +10,23 @@ void RequireBands(const std::vector<float>& spectrum) {
     if (spectrum.size() != SPEKTREL_SPECTRUM_BANDS) throw DataError("internal: spectrum of wrong length");
 }
 
+// Sizes the results of a call over `count` items; the records start zeroed,
+// as a caller's records do before a single call.
+template <typename Record>
+void PrepareResults(BatchResults<Record>& results, std::size_t count) {
+    results.values.assign(count, Record{});
+    results.codes.assign(count, RESULT_OK);
+}
+
+// A batch call's own refusal can only be a fault of the tool (a null
+// pointer, a bad stride): the arguments come from here.
+void RequireBatchSuccess(SpektrelBatchStatus status, const char* call) {
+    if (status != SPEKTREL_BATCH_OK)
+        throw DataError(std::string("internal: ") + call + " returned " + std::to_string(status));
+}
+
+constexpr int64_t kSpectrumStride = sizeof(float) * SPEKTREL_SPECTRUM_BANDS;
+
 }  // namespace
 
 // The registry is process-wide; loading it twice does no harm.
@@ -111,6 +128,65 @@ RadianceFactor ComputeRadianceFactor(const PreRadFactorResult& preRadiance, int3
     factor.values.assign(SPEKTREL_SPECTRUM_BANDS, 0.0f);
     factor.code = _CalcVirRadianceFactor(&preRadiance, factor.values.data(), illuminant);
     return factor;
+}
+
+// Results land in one contiguous record per item.
+void ColorsOfSpectra(const SpectraRun& spectra, int32_t colorSpace, int32_t observer, int32_t illuminant,
+                     Threads threads, BatchResults<SpektrelBatchColor>& results) {
+    PrepareResults(results, spectra.count);
+    if (spectra.count == 0) return;
+    RequireBatchSuccess(spektrel_batch_spectrum_to_color(
+                            spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count), colorSpace,
+                            observer, illuminant, results.values.data(), sizeof(SpektrelBatchColor),
+                            results.codes.data(), threads.count),
+                        "spektrel_batch_spectrum_to_color");
+}
+
+// One reference for all samples.
+void DifferencesToReference(const std::vector<LabColor>& samples, const LabColor& reference, int32_t formula,
+                            const DeltaEFactors* factors, Threads threads,
+                            BatchResults<DeltaEResult>& results) {
+    PrepareResults(results, samples.size());
+    if (samples.empty()) return;
+    RequireBatchSuccess(spektrel_batch_delta_e_to_reference(
+                            samples.data(), sizeof(LabColor), &reference, static_cast<int64_t>(samples.size()),
+                            formula, factors, results.values.data(), sizeof(DeltaEResult),
+                            results.codes.data(), threads.count),
+                        "spektrel_batch_delta_e_to_reference");
+}
+
+// Brightness as percent, one float per item.
+void BrightnessOfSpectra(const SpectraRun& spectra, Threads threads, BatchResults<float>& results) {
+    PrepareResults(results, spectra.count);
+    if (spectra.count == 0) return;
+    RequireBatchSuccess(spektrel_batch_brightness(spectra.values, kSpectrumStride,
+                                                  static_cast<int64_t>(spectra.count), results.values.data(),
+                                                  sizeof(float), results.codes.data(), threads.count),
+                        "spektrel_batch_brightness");
+}
+
+// Whiteness and tint, one pair per item.
+void WhitenessOfSpectra(const SpectraRun& spectra, int32_t observer, int32_t illuminant, Threads threads,
+                        BatchResults<SpektrelBatchWhitenessTint>& results) {
+    PrepareResults(results, spectra.count);
+    if (spectra.count == 0) return;
+    RequireBatchSuccess(spektrel_batch_whiteness_tint(spectra.values, kSpectrumStride,
+                                                      static_cast<int64_t>(spectra.count), observer, illuminant,
+                                                      results.values.data(), sizeof(SpektrelBatchWhitenessTint),
+                                                      results.codes.data(), threads.count),
+                        "spektrel_batch_whiteness_tint");
+}
+
+// Four densities per item.
+void DensitiesOfSpectra(const SpectraRun& spectra, int32_t status, Threads threads,
+                        BatchResults<DensityResult>& results) {
+    PrepareResults(results, spectra.count);
+    if (spectra.count == 0) return;
+    RequireBatchSuccess(spektrel_batch_density(spectra.values, kSpectrumStride,
+                                               static_cast<int64_t>(spectra.count), status,
+                                               results.values.data(), sizeof(DensityResult),
+                                               results.codes.data(), threads.count),
+                        "spektrel_batch_density");
 }
 
 }  // namespace spektrel::cli

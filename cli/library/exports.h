@@ -1,6 +1,8 @@
 // The tool's one door to the Spektrel library: every call of the nine
 // exports goes through these functions, which fill the request records and
-// hand back the results with the library's result code.
+// hand back the results with the library's result code. Runs of spectra go
+// through the batch library (libspektrel_batch), which calls the same
+// exports once per item on several threads and gives the same bits.
 #ifndef SPEKTREL_CLI_EXPORTS_H
 #define SPEKTREL_CLI_EXPORTS_H
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "spektrel.h"
+#include "spektrel_batch.h"
 
 namespace spektrel::cli {
 
@@ -79,6 +82,45 @@ struct RadianceFactor {
 };
 // _CalcVirRadianceFactor under one illuminant id.
 RadianceFactor ComputeRadianceFactor(const PreRadFactorResult& preRadiance, int32_t illuminant);
+
+// Spectra as the batch calls take them: `count` runs of 36 floats, one after the other.
+struct SpectraRun {
+    const float* values = nullptr;
+    std::size_t count = 0;
+};
+
+// Per-item results of a batch call: one library result code per item, and
+// the item's output record (as the export leaves it where the code is not 0).
+template <typename Record>
+struct BatchResults {
+    std::vector<Record> values;
+    std::vector<ResultCode> codes;
+};
+
+// The thread count of a batch call: 0 all hardware threads, 1 the calling thread only.
+struct Threads {
+    int32_t count = 0;
+};
+
+// _SpectrumToColor of every spectrum of the run with one request.
+void ColorsOfSpectra(const SpectraRun& spectra, int32_t colorSpace, int32_t observer, int32_t illuminant,
+                     Threads threads, BatchResults<SpektrelBatchColor>& results);
+
+// _CalcDeltaE of every sample against one reference with one formula.
+void DifferencesToReference(const std::vector<LabColor>& samples, const LabColor& reference, int32_t formula,
+                            const DeltaEFactors* factors, Threads threads,
+                            BatchResults<DeltaEResult>& results);
+
+// ISO brightness (_SpectrumToIndex type 0) of every spectrum of the run.
+void BrightnessOfSpectra(const SpectraRun& spectra, Threads threads, BatchResults<float>& results);
+
+// CIE whiteness and tint (_SpectrumToIndex type 1) of every spectrum of the run.
+void WhitenessOfSpectra(const SpectraRun& spectra, int32_t observer, int32_t illuminant, Threads threads,
+                        BatchResults<SpektrelBatchWhitenessTint>& results);
+
+// _SpectrumToDensity of one status for every spectrum of the run.
+void DensitiesOfSpectra(const SpectraRun& spectra, int32_t status, Threads threads,
+                        BatchResults<DensityResult>& results);
 
 }  // namespace spektrel::cli
 

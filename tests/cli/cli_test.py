@@ -363,13 +363,20 @@ class ColorTests(ToolTestCase):
             self.assertEqual(tuple(f32(float(row[k])) for k in ("LAB_L", "LAB_A", "LAB_B")),
                              tuple(f32(v) for v in expected), sample_id)
 
-    def test_warns_when_values_look_like_the_other_scale(self):
-        result = self.ok("color", fixture("samples_factor.csv"))
-        self.assertIn("samples_factor.csv", result.stderr)
-        self.assertIn("--scale factor", result.stderr)
+    def test_scale_is_decided_per_file_and_an_override_is_checked(self):
+        # Without --scale each file's range decides, with a note; one run reads a percent and a factor file.
+        result = self.ok("color", fixture("samples_percent.cgats"), fixture("samples_factor.csv"), "--format", "csv")
+        self.assertRegex(result.stderr, "note: .*samples_percent.cgats: percent")
+        self.assertRegex(result.stderr, "note: .*samples_factor.csv: factor")
+        rows = csv_rows(result.stdout)
+        for p, f in zip(rows[:5], rows[5:]):
+            self.assertAlmostEqual(float(p["LAB_L"]), float(f["LAB_L"]), delta=1e-3)
+        # --scale is taken for files that declare none, with a warning when the values say otherwise.
+        result = self.ok("color", fixture("samples_factor.csv"), "--scale", "percent")
+        self.assertRegex(result.stderr, "warning: .*samples_factor.csv.*--scale factor")
         result = self.ok("color", fixture("samples_percent.cgats"), "--scale", "factor")
-        self.assertIn("--scale percent", result.stderr)
-        self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats")).stderr)
+        self.assertRegex(result.stderr, "warning: .*samples_percent.cgats.*--scale percent")
+        self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats"), "--scale", "percent").stderr)
 
     def test_light_sources_default_to_the_2_degree_observer(self):
         def by_id(*extra):
@@ -406,7 +413,7 @@ class ColorTests(ToolTestCase):
         rows = csv_rows(result.stdout)
         self.assertEqual(len(rows), count)
         self.assertEqual(rows[-1]["SAMPLE_ID"], "S%d" % (count - 1))
-        self.assertIn("of %d spectra" % count, result.stderr)
+        self.assertIn("%d spectra in all" % count, result.stderr)
         for index in (0, 4321, count - 1):
             values = [f32(float("%.4f" % (v * 100)) / 100) for v in spectra[index][2]]
             code, expected = self.library.color(values, 0, 1, 3)
@@ -931,7 +938,7 @@ BAD_INPUT_CASES = [
     (["color", os.path.join(BAD, "no_fields_keyword.cgats")], 1, ["no_fields_keyword.cgats", "NUMBER_OF_FIELDS"]),
     (["color", os.path.join(BAD, "missing_value.cgats")], 1, ["missing_value.cgats", "set 1", "no value for 730 nm"]),
     (["color", os.path.join(BAD, "nan_value.cgats")], 1,
-     ["nan_value.cgats", "line 8:", "'nan'", "410 nm", "not a finite number"]),
+     ["nan_value.cgats", "line 8,", "'nan'", "410 nm", "not a finite number"]),
     (["color", os.path.join(BAD, "set_count.cgats")], 1, ["set_count.cgats", "NUMBER_OF_SETS"]),
     (["color", os.path.join(BAD, "bands_mismatch.cgats")], 1, ["SPECTRAL_BANDS says 35", "36 spectral fields"]),
     (["color", os.path.join(BAD, "narrow_range.cgats")], 1, ["narrow_range.cgats", "400 to 700 nm", "380 to 730 nm"]),
@@ -980,12 +987,15 @@ class BadInputTests(ToolTestCase):
         lines[first_data_line + 6999] = lines[first_data_line + 6999].replace("50.0000", "5O.0000", 1)
         with open(path, "w", encoding="utf-8") as handle:
             handle.write("\n".join(lines) + "\n")
-        self.fails(1, "color", path, mentions=("large-bad.cgats", "line %d:" % (first_data_line + 7000), "'S7000'",
-                                               "set 7000", "'5O.0000'"))
+        self.fails(1, "color", path, mentions=("large-bad.cgats", "line %d," % (first_data_line + 7000), "'S7000'",
+                                               "'5O.0000'"))
+        # A lying count shows only at the end of a streamed file; no result is written all the same.
+        lines[first_data_line + 6999] = lines[first_data_line + 6999].replace("5O.0000", "50.0000", 1)
         del lines[first_data_line + 8000]
         with open(path, "w", encoding="utf-8") as handle:
             handle.write("\n".join(lines) + "\n")
-        self.fails(1, "color", path, mentions=("NUMBER_OF_SETS says 9000", "8999 complete sets"))
+        result = self.fails(1, "color", path, mentions=("NUMBER_OF_SETS says 9000", "8999 complete sets"))
+        self.assertEqual(result.stdout, "")
 
     def test_a_failed_sample_does_not_hide_the_others(self):
         result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
