@@ -1,0 +1,226 @@
+#include <CLI/CLI.hpp>
+#include <array>
+#include <optional>
+#include <memory>
+
+#include "commands/color_spaces.h"
+#include "commands/commands.h"
+#include "common/diagnostics.h"
+#include "common/errors.h"
+#include "common/illuminants.h"
+#include "common/text.h"
+#include "library/exports.h"
+#include "library/result_codes.h"
+#include "spektrel.h"
+
+namespace spektrel::cli {
+namespace {
+
+// The options of the command as given on the command line.
+struct DeltaECommandOptions {
+    OutputOptions output;
+    ColorimetryOptions colorimetry;
+    std::string reference;             // file or L,a,b
+    std::vector<std::string> samples;  // files or L,a,b
+    std::string cmcFactors = "2:1";
+    std::string cie94Factors = "1:1:1";
+    std::string ciede2000Factors = "1:1:1";
+};
+
+// A colour to compare: from the command line or from a spectrum of a file.
+struct LabEntry {
+    std::string file;  // empty for command-line triples
+    std::string id;
+    std::string name;
+    std::string where;  // for messages
+    LabColor lab{};
+    bool valid = false;
+};
+
+// "L,a,b" as three finite numbers, or nothing.
+std::optional<LabColor> ParseLabTriple(const std::string& text) {
+    const std::vector<std::string> parts = Split(text, ',');
+    if (parts.size() != 3) return std::nullopt;
+    std::array<double, 3> values{};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<double> value = ParseFiniteNumber(parts[static_cast<std::size_t>(i)]);
+        if (!value) return std::nullopt;
+        values[static_cast<std::size_t>(i)] = *value;
+    }
+    return LabColor{static_cast<float>(values[0]), static_cast<float>(values[1]),
+                    static_cast<float>(values[2])};
+}
+
+// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite.
+DeltaEFactors ParseFactors(const std::string& text, int count, const char* option) {
+    std::string normalised = text;
+    for (char& c : normalised) c = c == ',' ? ':' : c;
+    const std::vector<std::string> parts = Split(normalised, ':');
+    std::array<float, 3> values{1.0f, 1.0f, 1.0f};
+    bool ok = static_cast<int>(parts.size()) == count;
+    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
+        const std::optional<double> value = ParseFiniteNumber(parts[i]);
+        ok = value && *value > 0.0;
+        if (ok) values[i] = static_cast<float>(*value);
+    }
+    if (!ok) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
+                         (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
+    }
+    return DeltaEFactors{values[0], values[1], values[2]};
+}
+
+// Factors for a heading: "2:1".
+std::string FactorText(const DeltaEFactors& factors, int count) {
+    std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
+    if (count == 3) text += ":" + ShortestFloat(factors.kH);
+    return text;
+}
+
+// Colours of one argument: the triple itself, or CIELAB of every spectrum of the file.
+std::vector<LabEntry> EntriesOf(const std::string& argument, std::size_t position,
+                                const Colorimetry& colorimetry) {
+    if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
+        LabEntry entry;
+        entry.id = "arg" + std::to_string(position);
+        entry.name = argument;
+        entry.where = "Lab " + Quoted(argument);
+        entry.lab = *lab;
+        entry.valid = true;
+        return {entry};
+    }
+    std::vector<LabEntry> entries;
+    for (const Spectrum& spectrum : ReadReflectanceSpectra(argument, colorimetry.scale)) {
+        LabEntry entry{spectrum.file, spectrum.id, spectrum.name, SampleWhere(spectrum), {}, false};
+        const ColorResult color =
+            SpectrumColor(spectrum.values, COLOR_LAB, colorimetry.observer, colorimetry.illuminant);
+        if (color.code != RESULT_OK) {
+            diagnostics().SampleError(entry.where + ": " + DescribeCall("_SpectrumToColor", color.code));
+        } else {
+            entry.lab = LabColor{color.values[0], color.values[1], color.values[2]};
+            entry.valid = true;
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+struct Formula {
+    int32_t selector;
+    const char* key;
+    std::string heading;
+    const DeltaEFactors* factors;
+};
+
+// Every formula of the library for every sample against one reference.
+int RunDeltaE(const DeltaECommandOptions& options) {
+    ParseOutputFormat(options.output.format);
+    const DeltaEFactors cmc = ParseFactors(options.cmcFactors, 2, "--cmc");
+    const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, 3, "--cie94");
+    const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, 3, "--ciede2000");
+    const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
+    RegisterUserIlluminantIfNeeded(colorimetry);
+
+    std::vector<LabEntry> references = EntriesOf(options.reference, 0, colorimetry);
+    if (references.size() > 1) {
+        diagnostics().Note(options.reference + ": holds " + std::to_string(references.size()) +
+                           " spectra; the first one is the reference");
+    }
+    const LabEntry reference = references.front();
+    if (!reference.valid) throw DataError(reference.where + ": the reference has no CIELAB value");
+
+    const std::vector<Formula> formulas = {
+        {DELTA_E_CIE76, "LAB_DE", "dE*ab", nullptr},
+        {DELTA_E_CMC, "LAB_DE_CMC", "dE CMC(" + FactorText(cmc, 2) + ")", &cmc},
+        {DELTA_E_CIE94, "LAB_DE_94", "dE94(" + FactorText(cie94, 3) + ")", &cie94},
+        {DELTA_E_CIEDE2000, "LAB_DE_2000", "dE00(" + FactorText(ciede2000, 3) + ")", &ciede2000},
+    };
+
+    ResultTable table;
+    table.title = "Colour differences against " + reference.where + ": L* " +
+                  FixedDecimals(reference.lab.L, 2) + ", a* " + FixedDecimals(reference.lab.a, 2) + ", b* " +
+                  FixedDecimals(reference.lab.b, 2) + " (" + colorimetry.Label() + ")";
+    table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
+    table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");
+    table.keywords.emplace_back("REFERENCE_LAB", ShortestFloat(reference.lab.L) + " " +
+                                                     ShortestFloat(reference.lab.a) + " " +
+                                                     ShortestFloat(reference.lab.b));
+    table.keywords.emplace_back("CMC_FACTORS", FactorText(cmc, 2));
+    table.keywords.emplace_back("CIE94_FACTORS", FactorText(cie94, 3));
+    table.keywords.emplace_back("CIEDE2000_FACTORS", FactorText(ciede2000, 3));
+
+    std::vector<LabEntry> samples;
+    bool anyFile = false;
+    for (std::size_t a = 0; a < options.samples.size(); ++a) {
+        for (LabEntry& entry : EntriesOf(options.samples[a], a + 1, colorimetry)) {
+            anyFile |= !entry.file.empty();
+            samples.push_back(std::move(entry));
+        }
+    }
+    const bool withFile = options.samples.size() > 1 && anyFile;
+    std::size_t fileColumn = 0;
+    if (withFile) fileColumn = table.AddColumn("FILE", "File", false);
+    const std::size_t idColumn = table.AddColumn("SAMPLE_ID", "Id", false);
+    const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
+    const std::size_t labColumn = table.AddColumn("LAB_L", "L*");
+    table.AddColumn("LAB_A", "a*");
+    table.AddColumn("LAB_B", "b*");
+    const std::size_t componentColumn = table.AddColumn("LAB_DL", "dL*");
+    table.AddColumn("LAB_DA", "da*");
+    table.AddColumn("LAB_DB", "db*");
+    std::vector<std::size_t> formulaColumns;
+    for (const Formula& formula : formulas)
+        formulaColumns.push_back(table.AddColumn(formula.key, formula.heading));
+
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        const LabEntry& sample = samples[s];
+        const std::size_t row = table.AddRow();
+        if (withFile) table.SetText(row, fileColumn, sample.file);
+        table.SetText(row, idColumn, sample.id);
+        table.SetText(row, nameColumn, sample.name);
+        if (!sample.valid) continue;
+        table.SetNumber(row, labColumn, sample.lab.L);
+        table.SetNumber(row, labColumn + 1, sample.lab.a);
+        table.SetNumber(row, labColumn + 2, sample.lab.b);
+        for (std::size_t f = 0; f < formulas.size(); ++f) {
+            DeltaEResult result{};
+            const ResultCode code =
+                ColorDifference(result, sample.lab, reference.lab, formulas[f].selector, formulas[f].factors);
+            if (f == 0 && code == RESULT_OK) {
+                table.SetNumber(row, componentColumn, result.dL);
+                table.SetNumber(row, componentColumn + 1, result.da);
+                table.SetNumber(row, componentColumn + 2, result.db);
+            }
+            if (code != RESULT_OK) {
+                diagnostics().SampleError(sample.where + ": " + formulas[f].heading + ": " +
+                                          DescribeCall("_CalcDeltaE", code));
+                continue;
+            }
+            table.SetNumber(row, formulaColumns[f], result.dE);
+        }
+        diagnostics().Progress("delta-e", s + 1, samples.size());
+    }
+    return FinishRun(table, options.output);
+}
+
+}  // namespace
+
+// spektrel delta-e
+RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
+    auto options = std::make_shared<DeltaECommandOptions>();
+    CLI::App* command = app.add_subcommand("delta-e", "Colour differences of samples against a reference");
+    command->add_option("--reference", options->reference, "Reference: a spectra file or L*,a*,b*")->required();
+    command->add_option("samples", options->samples, "Samples: spectra files or L*,a*,b* triples")->required();
+    command->add_option("--cmc", options->cmcFactors, "CMC factors l:c")->capture_default_str();
+    command->add_option("--cie94", options->cie94Factors, "CIE94 factors kL:kC:kH")->capture_default_str();
+    command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")
+        ->capture_default_str();
+    AddColorimetryOptions(*command, options->colorimetry);
+    AddOutputOptions(*command, options->output);
+    return {command, [options] {
+                diagnostics().SetQuiet(options->output.quiet);
+                return RunDeltaE(*options);
+            }};
+}
+
+}  // namespace spektrel::cli
