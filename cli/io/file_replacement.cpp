@@ -325,14 +325,27 @@ public:
         if (::fsync(file_) != 0) Fail("cannot flush the new file to disk");
     }
 
-    // Gives an unnamed file its temporary name, only now, just before the rename.
+    // Refuses when another program replaced or removed the file since it was looked at.
+    void RefuseIfSwappedMeanwhile() {
+        struct stat now {};
+        const bool existsNow = ::fstatat(directory_, target_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (existsNow != target_.exists ||
+            (existsNow && (now.st_dev != target_.status.st_dev || now.st_ino != target_.status.st_ino))) {
+            throw DataError(target_.shown +
+                            ": not replaced: another program replaced or removed it while this update ran; "
+                            "run the update again");
+        }
+    }
+
+    // Gives an unnamed file its temporary name, only now, just before the
+    // rename: a kill can leave it behind only in the instant between the two.
     void Name() {
         if (!temporary_.empty()) return;
+        const std::string self = "/proc/self/fd/" + std::to_string(file_);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = TemporaryPrefix(target_.name) + RandomLetters();
             ArmTemporaryRemoval(directory_, name);
             temporary_ = name;
-            const std::string self = "/proc/self/fd/" + std::to_string(file_);
             if (::linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
             // Without /proc, linking by descriptor works for a process that may.
             if (errno == ENOENT && ::linkat(file_, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return;
@@ -343,26 +356,17 @@ public:
         Fail("cannot give the new file a name in its directory");
     }
 
-    // Renames the new file over the old one, unless the old one was swapped meanwhile.
+    // Renames the new file over the old one and brings the rename to the disk.
     void Commit() {
-        if (::close(file_) != 0) {
-            file_ = -1;
-            Fail("cannot close the new file");
-        }
-        file_ = -1;
-        struct stat now {};
-        const bool existsNow = ::fstatat(directory_, target_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-        if (existsNow != target_.exists ||
-            (existsNow && (now.st_dev != target_.status.st_dev || now.st_ino != target_.status.st_ino))) {
-            throw DataError(target_.shown +
-                            ": not replaced: another program replaced or removed it while this update ran; "
-                            "run the update again");
-        }
         if (::renameat(directory_, temporary_.c_str(), directory_, target_.name.c_str()) != 0) {
             Fail("cannot rename the new file over the old one");
         }
         temporary_.clear();
         DisarmTemporaryRemoval();
+        // Closed only now, so that nothing stands between the naming and the
+        // rename; after the fsync the close has nothing left to report.
+        ::close(file_);
+        file_ = -1;
         // The rename reaches the disk only with the directory.
         if (::fsync(directory_) != 0) {
             diagnostics().Warn(target_.shown + ": replaced, but its directory could not be flushed to disk (" +
@@ -396,6 +400,7 @@ void ReplaceFileKeepingWhatItIs(const std::string& path, const std::string& byte
     replacement.Create();
     replacement.KeepOwnerAndMode();
     replacement.Write(bytes);
+    replacement.RefuseIfSwappedMeanwhile();
     replacement.Name();
     replacement.Commit();
 }
