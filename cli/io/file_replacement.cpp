@@ -341,6 +341,7 @@ public:
     // rename: a kill can leave it behind only in the instant between the two.
     void Name() {
         if (!temporary_.empty()) return;
+#ifdef O_TMPFILE
         const std::string self = "/proc/self/fd/" + std::to_string(file_);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = TemporaryPrefix(target_.name) + RandomLetters();
@@ -353,6 +354,7 @@ public:
             DisarmTemporaryRemoval();
             if (errno != EEXIST) break;
         }
+#endif
         Fail("cannot give the new file a name in its directory");
     }
 

@@ -186,23 +186,33 @@ class WriteBackTests(WriteBackCase):
         self.assertEqual(read(path), self.new)
         self.assert_no_temporaries(directory)
 
-    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as one user on a file of another")
-    def test_owner_that_cannot_be_kept_is_refused(self):
-        # A file that another user may write (0666) in a directory open to all:
-        # a new file made by this user could not be given the old owner.
-        directory = self.copy_records("foreign")
-        os.chmod(directory, 0o777)
-        path = os.path.join(directory, "calibration.rec")
-        os.chown(path, OTHER_UID, OTHER_GID)
-        os.chmod(path, 0o666)
-        result = run(*self.measure(directory, "--update-calibration"), preexec=as_user(THIRD_UID, THIRD_UID))
-        self.assert_status(result, 4, [path, "uid %d" % OTHER_UID, "gid %d" % OTHER_GID, "uid %d" % THIRD_UID,
-                                       "change hands", "calibration was not updated"])
-        self.assert_results(result.stdout)
-        after = os.stat(path)
-        self.assertEqual((after.st_uid, after.st_gid, stat.S_IMODE(after.st_mode)), (OTHER_UID, OTHER_GID, 0o666))
-        self.assertEqual(read(path), self.old)
-        self.assert_no_temporaries(directory)
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
+    def test_what_another_user_cannot_replace_is_refused(self):
+        # The tool runs as THIRD_UID on a file it may write (0666), so that
+        # only the owner or the directory stands in the way.
+        cases = [
+            # A file of another user, in a directory open to all: the new file could not get its owner.
+            ("foreign owner", OTHER_UID, OTHER_GID, 0o777,
+             ["uid %d" % OTHER_UID, "gid %d" % OTHER_GID, "uid %d" % THIRD_UID, "change hands"]),
+            # The user's own file in a directory it may not write: no new file can be made beside it.
+            ("read-only directory", THIRD_UID, THIRD_UID, 0o755,
+             ["cannot create a new file in its directory", "Permission denied", "the old file is unchanged"]),
+        ]
+        for label, uid, gid, directory_mode, mentions in cases:
+            with self.subTest(label):
+                directory = self.copy_records(label.replace(" ", "-"))
+                os.chmod(directory, directory_mode)
+                path = os.path.join(directory, "calibration.rec")
+                os.chown(path, uid, gid)
+                os.chmod(path, 0o666)
+                result = run(*self.measure(directory, "--update-calibration"),
+                             preexec=as_user(THIRD_UID, THIRD_UID))
+                self.assert_status(result, 4, [path, "not replaced", "calibration was not updated", *mentions])
+                self.assert_results(result.stdout)
+                after = os.stat(path)
+                self.assertEqual((after.st_uid, after.st_gid, stat.S_IMODE(after.st_mode)), (uid, gid, 0o666))
+                self.assertEqual(read(path), self.old)
+                self.assert_no_temporaries(directory)
 
     def test_temporaries_of_killed_updates_are_reported_and_kept(self):
         directory = self.copy_records("stale")
