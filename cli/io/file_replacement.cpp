@@ -58,11 +58,11 @@ std::string UserText(uid_t uid) {
     return user != nullptr ? std::string(user->pw_name) + " (" + number + ")" : number;
 }
 
-// "staff (gid 50)", or "gid 50".
+// "group staff (gid 50)", or "gid 50".
 std::string GroupText(gid_t gid) {
     const group* entry = ::getgrgid(gid);
     const std::string number = "gid " + std::to_string(gid);
-    return entry != nullptr ? std::string(entry->gr_name) + " (" + number + ")" : number;
+    return entry != nullptr ? "group " + std::string(entry->gr_name) + " (" + number + ")" : number;
 }
 
 // What kind of file a mode describes, for a refusal.
@@ -310,7 +310,7 @@ public:
         if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
             ::fchown(file_, old.st_uid, old.st_gid) != 0) {
             const std::string reason = SystemReason();
-            throw DataError(target_.shown + ": not replaced: it belongs to " + UserText(old.st_uid) + ", group " +
+            throw DataError(target_.shown + ": not replaced: it belongs to " + UserText(old.st_uid) + ", " +
                             GroupText(old.st_gid) + ", and this process (" + UserText(::geteuid()) +
                             ") cannot give a new file that owner and group (" + reason +
                             "), so the file would change hands; run the update as its owner or as root");
