@@ -108,8 +108,9 @@ Target LocateTarget(const std::string& path) {
     if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (resolved == nullptr) {
+            const std::string reason = SystemReason();
             throw DataError(path + ": not replaced: it is a symbolic link whose target cannot be reached (" +
-                            SystemReason() + "); point the link at the record file, or name the file itself");
+                            reason + "); point the link at the record file, or name the file itself");
         }
         real = resolved;
         std::free(resolved);
@@ -122,7 +123,8 @@ Target LocateTarget(const std::string& path) {
     if (::lstat(real.c_str(), &target.status) == 0) {
         target.exists = true;
     } else if (errno != ENOENT) {
-        throw DataError(target.shown + ": not replaced: cannot look at it: " + SystemReason());
+        const std::string reason = SystemReason();
+        throw DataError(target.shown + ": not replaced: cannot look at it: " + reason);
     }
     return target;
 }
