@@ -25,6 +25,7 @@ struct ColorCommandOptions {
     bool illuminantGiven = false;
     bool spaceGiven = false;
     bool scaleGiven = false;
+    bool observerGiven = false;
 };
 
 // The chosen colour spaces, in the order given, without repeats.
@@ -86,7 +87,12 @@ int RunColor(const ColorCommandOptions& options) {
     const std::vector<const ColorSpaceChoice*> spaces =
         ChosenSpaces(source ? options.source : options.spaces, source);
     Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    if (source) colorimetry.illuminant = SPEKTREL_ILLUMINANT_LIGHT_SOURCE;
+    if (source) {
+        colorimetry.illuminant = SPEKTREL_ILLUMINANT_LIGHT_SOURCE;
+        // CIE 15 computes a light source's chromaticity and correlated colour
+        // temperature with the 1931 observer; the 1964 one only on request.
+        if (!options.observerGiven) colorimetry.observer = OBSERVER_2_DEGREE;
+    }
     RegisterUserIlluminantIfNeeded(colorimetry);
 
     const std::string conditions =
@@ -156,13 +162,15 @@ RegisteredCommand RegisterColorCommand(CLI::App& app) {
     command->add_option("--space", options->spaces, "Colour spaces, comma separated: lab, lch, xyz, yxy, hunter")
         ->capture_default_str();
     command->add_option("--source", options->source,
-                        "The spectra are light sources: xyz, yxy or cct (comma separated)");
+                        "The spectra are light sources: xyz, yxy or cct (comma separated); computed with the "
+                        "2° observer, as CIE 15 computes correlated colour temperature, unless --observer 10");
     AddOutputOptions(*command, options->output);
     return {command, [options, command] {
                 diagnostics().SetQuiet(options->output.quiet);
                 options->illuminantGiven = command->count("--illuminant") > 0;
                 options->spaceGiven = command->count("--space") > 0;
                 options->scaleGiven = command->count("--scale") > 0;
+                options->observerGiven = command->count("--observer") > 0;
                 return RunColor(*options);
             }};
 }

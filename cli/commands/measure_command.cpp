@@ -118,7 +118,9 @@ int RunMeasure(const MeasureCommandOptions& options) {
     bool allMeasured = true;
     for (std::size_t r = 0; r < raws.size(); ++r) {
         const std::string& file = options.rawFiles[r];
-        const auto [id, name] = RawFileIdentity(file);
+        const auto [rawId, rawName] = RawFileIdentity(file);
+        const std::string id = ValidatedName(rawId, "id", file);
+        const std::string name = ValidatedName(rawName, "name", file);
         const std::size_t row = table.AddRow();
         table.SetText(row, idColumn, id);
         table.SetText(row, nameColumn, name);

@@ -32,38 +32,15 @@ constexpr std::size_t kMostCurves = 200;
 constexpr double kPlotLeft = 70.0, kPlotTop = 60.0, kPlotWidth = 560.0, kPlotHeight = 360.0;
 constexpr double kLegendLeft = 670.0, kLegendRowHeight = 36.0, kWidth = 1000.0;
 
-// The length of the valid UTF-8 sequence at `at`, or 0 when the bytes there are not UTF-8.
-std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
 // Text made safe for XML character data and attribute values: markup
-// characters escaped, control characters and bytes that are not UTF-8
-// replaced, since an XML parser rejects the whole file for either.
+// characters escaped; bytes that are not UTF-8 and control characters are
+// U+FFFD (ValidUtf8Text), and so are U+FFFE and U+FFFF, which XML 1.0 does not
+// allow either, since an XML parser rejects the whole file for any of them.
 std::string XmlEscape(const std::string& input) {
-    std::string text;
-    for (std::size_t at = 0; at < input.size();) {
-        const std::size_t length = Utf8SequenceLength(input, at);
-        if (length == 0) {
-            text += '?';
-            ++at;
-        } else {
-            text.append(input, at, length);
-            at += length;
-        }
-    }
+    const std::string text = ValidUtf8Text(input);
     std::string out;
-    for (unsigned char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -71,11 +48,11 @@ std::string XmlEscape(const std::string& input) {
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
             default:
-                // Control characters are not allowed in XML 1.0 at all.
-                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                    out += ' ';
+                if (text.compare(at, 3, "\xEF\xBF\xBE") == 0 || text.compare(at, 3, "\xEF\xBF\xBF") == 0) {
+                    out += kReplacementCharacter;
+                    at += 2;
                 } else {
-                    out += static_cast<char>(c);
+                    out += c;
                 }
         }
     }

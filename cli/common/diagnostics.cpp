@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "common/text.h"
+
 namespace spektrel::cli {
 namespace {
 
@@ -50,6 +52,18 @@ void Diagnostics::Progress(const std::string& what, std::size_t done, std::size_
     if (step == lastProgressStep_ && done != total) return;
     lastProgressStep_ = step;
     std::cerr << "spektrel: " << what << ": " << done << " of " << total << " spectra\n";
+}
+
+// Replaces what an output format cannot hold, and says so.
+std::string ValidatedName(const std::string& text, const std::string& what, const std::string& where) {
+    bool changed = false;
+    std::string valid = ValidUtf8Text(text, &changed);
+    if (changed) {
+        diagnostics().Warn(where + ": the " + what +
+                           " holds bytes that are not UTF-8 or control characters; it is written as " +
+                           Quoted(valid) + ", with U+FFFD in their place");
+    }
+    return valid;
 }
 
 // The one reporter of this process.

@@ -35,6 +35,11 @@ private:
     std::size_t lastProgressStep_ = 0;
 };
 
+// A sample's id or name as the outputs carry it: valid UTF-8 without control
+// characters. Anything else is replaced with U+FFFD (ValidUtf8Text) and a
+// warning names the sample (`where`) and what (`what`: "name", "id").
+std::string ValidatedName(const std::string& text, const std::string& what, const std::string& where);
+
 // The process-wide reporter: one command runs per process.
 Diagnostics& diagnostics();
 

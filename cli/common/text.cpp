@@ -115,21 +115,81 @@ std::string FixedDecimals(double value, int decimals) {
     return text;
 }
 
-// Quotes text for an error message so that odd bytes cannot garble the terminal.
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at` (RFC 3629), or 0.
+std::size_t WellFormedSequenceLength(std::string_view text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    if (second < low || second > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+// Copies well-formed, printable sequences and replaces everything else one byte (or one control) at a time.
+std::string ValidUtf8Text(std::string_view text, bool* changed) {
+    std::string result;
+    result.reserve(text.size());
+    bool replaced = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = WellFormedSequenceLength(text, at);
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const bool control = (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
+                             (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+        if (length == 0 || control) {
+            result += kReplacementCharacter;
+            replaced = true;
+            at += length == 0 ? 1 : length;
+        } else {
+            result.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    if (changed != nullptr) *changed = replaced;
+    return result;
+}
+
+// Quotes text for an error message so that odd bytes cannot garble the
+// terminal: control characters and bytes that are not UTF-8 are shown as \xNN.
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kLongest = 60;
     std::string result = "'";
-    for (std::size_t i = 0; i < text.size() && i < kLongest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
+    std::size_t at = 0;
+    while (at < text.size() && at < kLongest) {
+        const std::size_t length = WellFormedSequenceLength(text, at);
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7f))) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02x", c);
             result += escape;
+            ++at;
         } else {
-            result += static_cast<char>(c);
+            result.append(text.substr(at, length));
+            at += length;
         }
     }
-    if (text.size() > kLongest) result += "...";
+    if (at < text.size()) result += "...";
     return result + "'";
 }
 

@@ -25,6 +25,14 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 std::string ShortestFloat(float value);
 // A number written with a fixed count of decimals.
 std::string FixedDecimals(double value, int decimals);
+// The text as valid UTF-8 without control characters: every byte that does
+// not begin a well-formed sequence (a stray continuation byte, an overlong
+// form, a surrogate, a code point above U+10FFFF, a cut sequence) and every
+// C0 or C1 control character or DEL becomes U+FFFD, so that the replacement
+// shows where something was. `changed` (when given) tells whether anything was.
+std::string ValidUtf8Text(std::string_view text, bool* changed = nullptr);
+// The replacement character U+FFFD in UTF-8.
+inline constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 // A text quoted for a message, with control characters made visible and long texts cut.
 std::string Quoted(std::string_view text);
 

@@ -7,25 +7,14 @@
 namespace spektrel::cli {
 namespace {
 
-// A JSON string literal; control characters are escaped, other bytes pass as UTF-8.
-std::string JsonString(const std::string& text) {
+// A JSON string literal (RFC 8259) of valid UTF-8: the text's invalid bytes
+// and control characters are U+FFFD by then, and only '"' and '\' need escapes.
+std::string JsonString(const std::string& raw) {
+    const std::string text = ValidUtf8Text(raw);
     std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                    out += escape;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
     return out + "\"";
 }
@@ -41,25 +30,34 @@ std::string JsonValue(const Column& column, const Cell& cell) {
 
 }  // namespace
 
-// {"title": ..., "keywords": {...}, "samples": [{...}, ...]}
-std::string FormatAsJson(const ResultTable& table) {
+// {"title": ..., "keywords": {...}, "samples": [ up to the first row.
+std::string JsonHead(const ResultTable& table) {
     std::string out = "{\n  \"title\": " + JsonString(table.title) + ",\n  \"keywords\": {";
     for (std::size_t k = 0; k < table.keywords.size(); ++k) {
         out += k == 0 ? "\n" : ",\n";
         out += "    " + JsonString(table.keywords[k].first) + ": " + JsonString(table.keywords[k].second);
     }
     out += table.keywords.empty() ? "},\n" : "\n  },\n";
-    out += "  \"samples\": [";
+    return out + "  \"samples\": [";
+}
+
+// One object per row, separated from the rows written before.
+std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
+    std::string out;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        out += r == 0 ? "\n    {" : ",\n    {";
+        out += r + rowsBefore == 0 ? "\n    {" : ",\n    {";
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             if (c != 0) out += ", ";
             out += JsonString(table.columns[c].key) + ": " + JsonValue(table.columns[c], table.rows[r][c]);
         }
         out += "}";
     }
-    out += table.rows.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
+}
+
+// Closes the samples array and the object.
+std::string JsonTail(std::size_t totalRows) {
+    return totalRows == 0 ? "]\n}\n" : "\n  ]\n}\n";
 }
 
 }  // namespace spektrel::cli

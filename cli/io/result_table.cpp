@@ -33,13 +33,42 @@ void ResultTable::SetNumber(std::size_t row, std::size_t column, float number) {
 
 // Dispatch to the writer of the format.
 std::string FormatResults(const ResultTable& table, OutputFormat format) {
+    if (format == OutputFormat::Table) return FormatAsText(table);
+    return FormatHead(table, format, table.rows.size()) + FormatRows(table, format, 0) +
+           FormatTail(table, format, table.rows.size());
+}
+
+// The head of a machine-readable format.
+std::string FormatHead(const ResultTable& table, OutputFormat format, std::size_t totalRows) {
     switch (format) {
-        case OutputFormat::Csv: return FormatAsCsv(table);
-        case OutputFormat::Json: return FormatAsJson(table);
-        case OutputFormat::Cgats: return FormatAsCgats(table);
+        case OutputFormat::Csv: return CsvHead(table);
+        case OutputFormat::Json: return JsonHead(table);
+        case OutputFormat::Cgats: return CgatsHead(table, totalRows);
         case OutputFormat::Table: break;
     }
-    return FormatAsText(table);
+    return "";
+}
+
+// The rows the table holds now, in a machine-readable format.
+std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
+    switch (format) {
+        case OutputFormat::Csv: return CsvRows(table);
+        case OutputFormat::Json: return JsonRows(table, rowsBefore);
+        case OutputFormat::Cgats: return CgatsRows(table);
+        case OutputFormat::Table: break;
+    }
+    return "";
+}
+
+// The end of a machine-readable format.
+std::string FormatTail(const ResultTable&, OutputFormat format, std::size_t totalRows) {
+    switch (format) {
+        case OutputFormat::Json: return JsonTail(totalRows);
+        case OutputFormat::Cgats: return CgatsTail();
+        case OutputFormat::Csv:
+        case OutputFormat::Table: break;
+    }
+    return "";
 }
 
 }  // namespace spektrel::cli

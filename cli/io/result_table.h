@@ -47,14 +47,29 @@ enum class OutputFormat { Table, Csv, Json, Cgats };
 // Writes the table in the given format.
 std::string FormatResults(const ResultTable& table, OutputFormat format);
 
+// The machine-readable formats in three pieces, so that rows can be written
+// as they are computed: the head (title, keywords, fields) for a run of
+// `totalRows` rows, the rows now held in the table (`rowsBefore` rows were
+// written earlier), and the tail. The texts are valid in their format
+// whatever bytes the cells hold: text is written as UTF-8 without control
+// characters (U+FFFD in their place), as ValidUtf8Text makes it.
+std::string FormatHead(const ResultTable& table, OutputFormat format, std::size_t totalRows);
+std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore);
+std::string FormatTail(const ResultTable& table, OutputFormat format, std::size_t totalRows);
+
 // Aligned columns for people.
 std::string FormatAsText(const ResultTable& table);
 // RFC 4180 CSV with a header of field names.
-std::string FormatAsCsv(const ResultTable& table);
+std::string CsvHead(const ResultTable& table);
+std::string CsvRows(const ResultTable& table);
 // A JSON object with the keywords and one object per row.
-std::string FormatAsJson(const ResultTable& table);
-// CGATS.17 written with LittleCMS.
-std::string FormatAsCgats(const ResultTable& table);
+std::string JsonHead(const ResultTable& table);
+std::string JsonRows(const ResultTable& table, std::size_t rowsBefore);
+std::string JsonTail(std::size_t totalRows);
+// One CGATS.17 table; every text quoted, NUMBER_OF_SETS from `totalRows`.
+std::string CgatsHead(const ResultTable& table, std::size_t totalRows);
+std::string CgatsRows(const ResultTable& table);
+std::string CgatsTail();
 
 }  // namespace spektrel::cli
 

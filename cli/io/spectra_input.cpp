@@ -105,7 +105,9 @@ std::vector<Spectrum> SpectraOnGrid(const SpectralTable& table, double start, do
     std::vector<Spectrum> spectra;
     spectra.reserve(table.samples.size());
     for (const SpectralSample& sample : table.samples) {
-        Spectrum spectrum{table.path, sample.id, sample.name, sample.location, {}};
+        const std::string where = table.path + ": " + DescribeSample(sample);
+        Spectrum spectrum{table.path, ValidatedName(sample.id, "id", where),
+                          ValidatedName(sample.name, "name", where), sample.location, {}};
         spectrum.values.reserve(columns.size());
         for (int column : columns) {
             spectrum.values.push_back(

@@ -75,17 +75,71 @@ def read_cgats_spectra(path, divisor=100.0):
     return spectra
 
 
+CGATS_STANDARD_KEYWORDS = {"ORIGINATOR", "DESCRIPTOR", "CREATED", "MANUFACTURER", "PROD_DATE", "SERIAL",
+                           "MATERIAL", "INSTRUMENTATION", "MEASUREMENT_SOURCE", "PRINT_CONDITIONS",
+                           "SAMPLE_BACKING", "FILTER", "POLARIZATION", "WEIGHTING_FUNCTION", "KEYWORD",
+                           "NUMBER_OF_FIELDS", "NUMBER_OF_SETS"}
+CGATS_TOKEN = re.compile(r'"([^"]*)"|([^\s"]+)|(")')
+
+
+def cgats_line_tokens(line, number):
+    """The tokens of one CGATS line: (text, quoted); a quote left open is an error."""
+    tokens = []
+    for quoted, bare, stray in CGATS_TOKEN.findall(line):
+        if stray:
+            raise AssertionError("line %d: unterminated string: %r" % (number, line))
+        tokens.append((quoted, True) if bare == "" else (bare, False))
+    return tokens
+
+
 def cgats_tokens(text):
-    """The fields and rows of a CGATS text the tool wrote (quotes honoured)."""
-    lines = text.splitlines()
-    fields = lines[lines.index("BEGIN_DATA_FORMAT") + 1].split()
-    start = lines.index("BEGIN_DATA") + 1
-    end = lines.index("END_DATA")
-    rows = [dict(zip(fields, shlex.split(line, posix=True))) for line in lines[start:end]]
-    keywords = {}
-    for line in lines[1:lines.index("BEGIN_DATA_FORMAT")]:
-        key, _, value = line.partition("\t")
-        keywords[key] = value.strip().strip('"')
+    """Parses a CGATS.17 text strictly and returns its fields, rows (strings
+    unquoted) and keywords. Checks what a reader relies on: the sheet type, a
+    declaration before any keyword CGATS.17 does not define, NUMBER_OF_FIELDS
+    and NUMBER_OF_SETS against what follows, the same token count on every data
+    line, and every value either a quoted string or a number."""
+    lines = text.split("\n")
+    assert lines[0] == "CGATS.17", lines[0]
+    keywords, declared, fields, rows = {}, set(), None, []
+    section = "header"
+    for number, line in enumerate(lines[1:], start=2):
+        if line.strip() == "" or line.lstrip().startswith("#"):
+            continue
+        tokens = cgats_line_tokens(line, number)
+        first = tokens[0][0]
+        if section == "header":
+            if first == "BEGIN_DATA_FORMAT":
+                section = "format"
+            elif first == "BEGIN_DATA":
+                assert fields is not None, "BEGIN_DATA before the data format"
+                section = "data"
+            else:
+                assert len(tokens) == 2, "line %d: a keyword and one value: %r" % (number, line)
+                if first == "KEYWORD":
+                    declared.add(tokens[1][0])
+                    continue
+                assert first in CGATS_STANDARD_KEYWORDS or first in declared, "line %d: undeclared %s" % (
+                    number, first)
+                value, quoted = tokens[1]
+                assert quoted or re.fullmatch(r"[0-9]+", value), "line %d: unquoted text %r" % (number, value)
+                keywords[first] = value
+        elif section == "format":
+            if first == "END_DATA_FORMAT":
+                section = "header"
+            else:
+                fields = (fields or []) + [token for token, _ in tokens]
+        elif section == "data":
+            if first == "END_DATA":
+                section = "end"
+                continue
+            assert len(tokens) == len(fields), "line %d: %d values for %d fields" % (number, len(tokens), len(fields))
+            for value, quoted in tokens:
+                assert quoted or value == "NaN" or re.fullmatch(r"[-+]?[0-9.]+(e[-+]?[0-9]+)?", value), (
+                    "line %d: unquoted text %r" % (number, value))
+            rows.append(dict(zip(fields, (value for value, _ in tokens))))
+    assert section == "end", "no END_DATA"
+    assert keywords["NUMBER_OF_FIELDS"] == str(len(fields))
+    assert keywords["NUMBER_OF_SETS"] == str(len(rows)), (keywords["NUMBER_OF_SETS"], len(rows))
     return fields, rows, keywords
 
 
@@ -317,6 +371,19 @@ class ColorTests(ToolTestCase):
         self.assertIn("--scale percent", result.stderr)
         self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats")).stderr)
 
+    def test_light_sources_default_to_the_2_degree_observer(self):
+        def by_id(*extra):
+            document = json.loads(self.ok("color", fixture("light_sources.csv"), "--source", "cct,yxy",
+                                          "--format", "json", *extra).stdout)
+            return document["keywords"]["OBSERVER"], {row["SAMPLE_ID"]: row for row in document["samples"]}
+        default, two, ten = by_id(), by_id("--observer", "2"), by_id("--observer", "10")
+        self.assertEqual(default, two)
+        self.assertEqual(default[0], "2 degree")
+        # CIE 15 gives D65 6504 K with the 1931 observer; this 10 nm cut of it lies within a few kelvin.
+        self.assertAlmostEqual(default[1]["D65"]["CCT"], 6504, delta=15)
+        self.assertLess(ten[1]["D65"]["CCT"], default[1]["D65"]["CCT"] - 20)
+        self.assertIn("2° observer", self.ok("color", "--help").stdout)
+
     def test_example_file_keeps_its_sample_ids(self):
         rows = csv_rows(self.ok("color", os.path.join(EXAMPLES, "spectra.cgats"), "--format", "csv").stdout)
         self.assertEqual([row["SAMPLE_ID"] for row in rows], ["A%d" % i for i in range(1, 9)])
@@ -371,7 +438,7 @@ class OutputFormatTests(ToolTestCase):
         self.assertEqual(rows[1]["SAMPLE_NAME"], "hash#name")
         self.assertEqual(rows[2]["SAMPLE_NAME"], "it's, comma")
 
-    def test_cgats_of_more_rows_than_one_littlecms_table_holds(self):
+    def test_cgats_of_many_rows_is_one_table(self):
         count = 33000
         path = os.path.join(self.temporary, "rows.csv")
         with open(path, "w", encoding="utf-8") as handle:
@@ -406,6 +473,141 @@ class OutputFormatTests(ToolTestCase):
         self.assertEqual(self.ok("color", fixture("samples_percent.cgats"), "--format", "json", "-o", path).stdout, "")
         with open(path, encoding="utf-8") as handle:
             self.assertEqual(len(json.load(handle)["samples"]), 5)
+
+
+def run_bytes(*args):
+    """Runs the tool with byte arguments allowed; returns the process with raw output bytes."""
+    return subprocess.run([TOOL, *args], capture_output=True, timeout=120)
+
+
+def refuse_constant(name):
+    raise ValueError("not JSON: %s" % name)
+
+
+def strict_json(data):
+    """JSON as RFC 8259 has it: UTF-8, and no NaN or Infinity (which Python's json accepts by default)."""
+    return json.loads(data.decode("utf-8"), parse_constant=refuse_constant)
+
+
+def strict_csv(data):
+    """The rows of an RFC 4180 text as dictionaries; every row as long as the header, no control characters."""
+    text = data.decode("utf-8")
+    rows = list(csv.reader(io.StringIO(text, newline=""), strict=True))
+    header = rows[0]
+    for row in rows[1:]:
+        assert len(row) == len(header), row
+        for field in row:
+            assert not re.search("[\x00-\x1f\x7f-\x9f]", field), repr(field)
+    return [dict(zip(header, row)) for row in rows[1:]]
+
+
+def parse_output(data, output_format):
+    """The samples of an output as dictionaries of texts, through a strict parser of the format."""
+    if output_format == "json":
+        return [{key: value for key, value in sample.items()} for sample in strict_json(data)["samples"]]
+    if output_format == "csv":
+        return strict_csv(data)
+    _, rows, _ = cgats_tokens(data.decode("utf-8"))
+    return rows
+
+
+# Names of tests/cli/fixtures/hostile_names.csv as every output must carry them.
+HOSTILE_NAMES = {
+    "01": "caf\ufffd au lait",
+    "02": "bell\ufffd nul\ufffd esc\ufffd[31m tab\ufffdhere del\ufffd",
+    "007": "D65/10\u00b0 Gr\u00fcn, \u201cclean\u201d",
+    "04": "cut \ufffd\ufffd",
+}
+
+
+class ValidOutputTests(ToolTestCase):
+    """Every output format of every command passes a strict parser, with names of invalid UTF-8 and control
+    characters among the inputs; such names arrive with U+FFFD in place of what no format can hold."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.records = os.path.join(cls.temporary, "records")
+        assert run("demo", "--write-records", cls.records).returncode == 0
+        # A raw reading whose file name (its sample name) holds a Latin-1 byte and a control character.
+        cls.hostile_raw = os.path.join(os.fsencode(cls.records), b"raw-07-caf\xe9\x07tile.rec")
+        shutil.copy(os.path.join(cls.records, "raw-01-white-tile.rec"), cls.hostile_raw)
+
+    def measure(self, *extra):
+        return ["measure", "--instrument", os.path.join(self.records, "instrument.rec"),
+                "--calibration", os.path.join(self.records, "calibration.rec"),
+                "--raw", os.path.join(self.records, "raw-02-brightened-paper.rec"), self.hostile_raw, *extra]
+
+    def commands(self):
+        """(arguments, the names expected by sample id) of every command."""
+        hostile = fixture("hostile_names.csv")
+        return [
+            (["color", hostile, "--space", "lab,lch,xyz,yxy,hunter"], HOSTILE_NAMES),
+            (["color", fixture("light_sources.csv"), hostile, "--source", "xyz,yxy,cct"], HOSTILE_NAMES),
+            (["delta-e", "--reference", hostile, hostile, "50,0,0"], HOSTILE_NAMES),
+            (["index", hostile], HOSTILE_NAMES),
+            (["density", hostile, "--status", "3"], HOSTILE_NAMES),
+            (self.measure("--spectrum"), {"07": "caf\ufffd\ufffdtile", "02": "brightened-paper"}),
+            (["demo"], {}),
+        ]
+
+    def test_every_format_of_every_command_parses(self):
+        for arguments, names in self.commands():
+            for output_format in ("csv", "json", "cgats"):
+                label = " ".join(os.fsdecode(a) for a in arguments) + " --format " + output_format
+                with self.subTest(label):
+                    result = run_bytes(*arguments, "--format", output_format)
+                    self.assertIn(result.returncode, (0, 1), result.stderr)
+                    self.assertNotIn(b"usage error", result.stderr)
+                    samples = parse_output(result.stdout, output_format)
+                    self.assertTrue(samples)
+                    for sample in samples:
+                        for value in sample.values():
+                            if isinstance(value, str):
+                                self.assertNotRegex(value, "[\x00-\x1f\x7f-\x9f]")
+                        if "FILE" in sample and not sample["FILE"].endswith("hostile_names.csv"):
+                            continue
+                        if sample.get("SAMPLE_ID") in names:
+                            self.assertEqual(sample["SAMPLE_NAME"], names[sample["SAMPLE_ID"]])
+
+    def test_warnings_name_the_sample(self):
+        result = run("color", fixture("hostile_names.csv"), "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for sample_id in ("01", "02", "04"):
+            self.assertRegex(result.stderr, "warning: .*hostile_names.csv.*'%s'.*U\\+FFFD" % sample_id)
+        self.assertNotIn("'007'", result.stderr)
+        result = run_bytes(*self.measure())
+        self.assertRegex(result.stderr, b"warning: .*raw-07-caf.*U\\+FFFD")
+
+    def test_ids_keep_their_leading_zeros(self):
+        for output_format in ("csv", "json", "cgats"):
+            samples = parse_output(run_bytes("color", fixture("hostile_names.csv"), "--format", output_format).stdout,
+                                   output_format)
+            self.assertEqual([s["SAMPLE_ID"] for s in samples], ["01", "02", "007", "04"], output_format)
+
+    def test_svg_is_well_formed_with_hostile_names(self):
+        result = run_bytes("plot", fixture("hostile_names.csv"), "-o", "-", "--title", "t\x01 <&>")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        tree = ElementTree.fromstring(result.stdout)
+        texts = [element.text for element in tree.iter("{http://www.w3.org/2000/svg}text")]
+        for sample_id, name in HOSTILE_NAMES.items():
+            self.assertIn("%s %s" % (sample_id, name), texts)
+        self.assertIn("t\ufffd <&>", texts)
+
+    def test_measured_spectra_read_back_with_ids_names_and_bits(self):
+        path = os.path.join(self.temporary, "measured.cgats")
+        result = run_bytes(*self.measure("--spectrum", "--format", "cgats", "-o", path))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        written = strict_json(run_bytes(*self.measure("--format", "json")).stdout)["samples"]
+        text = open(path, encoding="utf-8").read()
+        self.assertIn('"D65/10\u00b0"', text)
+        back = strict_json(run_bytes("color", path, "--scale", "factor", "--format", "json").stdout)["samples"]
+        self.assertEqual([(s["SAMPLE_ID"], s["SAMPLE_NAME"]) for s in back],
+                         [("02", "brightened-paper"), ("07", "caf\ufffd\ufffdtile")])
+        # The shortest texts of the radiance factors give the very floats back: the same CIELAB, bit for bit.
+        for measured, read in zip(written, back):
+            self.assertEqual((measured["LAB_L"], measured["LAB_A"], measured["LAB_B"]),
+                             (read["LAB_L"], read["LAB_A"], read["LAB_B"]))
 
 
 class DeltaETests(ToolTestCase):
