@@ -188,29 +188,31 @@ class WriteBackTests(WriteBackCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
     def test_what_another_user_cannot_replace_is_refused(self):
-        # The tool runs as THIRD_UID on a file it may write (0666), so that
-        # only the owner or the directory stands in the way.
+        # The tool runs as THIRD_UID, as a user without root's privileges.
         cases = [
-            # A file of another user, in a directory open to all: the new file could not get its owner.
-            ("foreign owner", OTHER_UID, OTHER_GID, 0o777,
+            # A file of another user that it may write, in a directory open to
+            # all: the new file could not get the old owner.
+            ("foreign owner", OTHER_UID, OTHER_GID, 0o666, 0o777,
              ["uid %d" % OTHER_UID, "gid %d" % OTHER_GID, "uid %d" % THIRD_UID, "change hands"]),
             # The user's own file in a directory it may not write: no new file can be made beside it.
-            ("read-only directory", THIRD_UID, THIRD_UID, 0o755,
+            ("read-only directory", THIRD_UID, THIRD_UID, 0o666, 0o755,
              ["cannot create a new file in its directory", "Permission denied", "the old file is unchanged"]),
+            # The user's own file without write permission for it (but for others).
+            ("read-only for its owner", THIRD_UID, THIRD_UID, 0o466, 0o777, ["read-only", "0466"]),
         ]
-        for label, uid, gid, directory_mode, mentions in cases:
+        for label, uid, gid, mode, directory_mode, mentions in cases:
             with self.subTest(label):
                 directory = self.copy_records(label.replace(" ", "-"))
                 os.chmod(directory, directory_mode)
                 path = os.path.join(directory, "calibration.rec")
                 os.chown(path, uid, gid)
-                os.chmod(path, 0o666)
+                os.chmod(path, mode)
                 result = run(*self.measure(directory, "--update-calibration"),
                              preexec=as_user(THIRD_UID, THIRD_UID))
                 self.assert_status(result, 4, [path, "not replaced", "calibration was not updated", *mentions])
                 self.assert_results(result.stdout)
                 after = os.stat(path)
-                self.assertEqual((after.st_uid, after.st_gid, stat.S_IMODE(after.st_mode)), (uid, gid, 0o666))
+                self.assertEqual((after.st_uid, after.st_gid, stat.S_IMODE(after.st_mode)), (uid, gid, mode))
                 self.assertEqual(read(path), self.old)
                 self.assert_no_temporaries(directory)
 
