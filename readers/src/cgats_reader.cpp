@@ -1,0 +1,540 @@
+// CGATS.17 / ISO 28178 and its ArgyllCMS dialect (.ti3, .sp), read line by
+// line: keywords, quoted strings, comments, several tables, a decimal comma
+// when the file uses one throughout. Include directives are refused, never
+// followed; counts are checked against the data they announce.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "source.h"
+#include "text.h"
+
+namespace spektrel::readers {
+namespace {
+
+// NUMBER_OF_SETS beyond this is no real file's count.
+constexpr unsigned long long kLargestSetCount = 1000000000000000ULL;
+// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
+constexpr double kWavelengthTolerance = 0.01;
+
+struct Token {
+    std::string_view text;
+    bool quoted = false;
+};
+
+// Whether an unquoted token is the given keyword.
+bool Is(const Token& token, std::string_view keyword) { return !token.quoted && token.text == keyword; }
+
+// The sheet types ArgyllCMS writes in the first line of its files.
+bool IsArgyllSheetType(std::string_view type) {
+    return type == "CTI1" || type == "CTI2" || type == "CTI3" || type == "SPECT" || type == "CAL";
+}
+
+enum class Section { Header, Format, Data, AfterData };
+enum class DecimalMark { Unknown, Point, Comma };
+enum class Role { Other, Id, Name, Location, Spectral };
+
+class CgatsSource final : public SampleSource {
+public:
+    CgatsSource(Input& input, ReadContext& context) : input_(input), context_(context) {
+        // Reads up to the data of the first table with spectral fields.
+        if (!Advance(nullptr)) FailAtEnd();
+    }
+
+    bool Next(Sample& sample) override { return !ended_ && Advance(&sample); }
+
+private:
+    [[noreturn]] void Fail(std::size_t line, const std::string& message) const {
+        context_.Fail(line, "", message);
+    }
+    [[noreturn]] void FailInSample(std::size_t line, const std::string& message) const {
+        context_.Fail(line, pending_.id.empty() ? "set " + std::to_string(setsInTable_ + 1) : Quoted(pending_.id),
+                      message);
+    }
+    std::size_t Line() const { return input_.LineNumber(); }
+    std::string TableName() const {
+        return tableNumber_ > 1 ? "table " + std::to_string(tableNumber_) + ": " : std::string();
+    }
+
+    // Splits the current line into tokens: blanks separate, quotes enclose,
+    // '#' outside quotes starts a comment.
+    void Tokenize(std::string_view line) {
+        tokens_.clear();
+        tokenIndex_ = 0;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const char c = line[at];
+            if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+                ++at;
+                continue;
+            }
+            if (c == '#') break;
+            Token token;
+            if (c == '"' || c == '\'') {
+                const std::size_t close = line.find(c, at + 1);
+                if (close == std::string_view::npos) Fail(Line(), "unterminated quoted string");
+                token.text = line.substr(at + 1, close - at - 1);
+                token.quoted = true;
+                at = close + 1;
+            } else {
+                const std::size_t begin = at;
+                while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\f' &&
+                       line[at] != '\v') {
+                    ++at;
+                }
+                token.text = line.substr(begin, at - begin);
+                // An include directive would make the reader open a file the
+                // input names; measurement files hold their data themselves.
+                if (StartsWithIgnoreCase(token.text, ".INCLUDE") || StartsWithIgnoreCase(token.text, "$INCLUDE")) {
+                    Fail(Line(), "include directives are not accepted; the file must hold its data itself");
+                }
+            }
+            if (token.text.size() > Limits::kLongestString) {
+                Fail(Line(), "a string of more than " + std::to_string(Limits::kLongestString) + " bytes");
+            }
+            if (tokens_.size() >= Limits::kMostFields + 2) {
+                Fail(Line(), "more than " + std::to_string(Limits::kMostFields) + " fields on one line");
+            }
+            tokens_.push_back(token);
+        }
+    }
+
+    // Processes the file until a sample is complete (true, in *sample) or,
+    // while opening (sample null), until the first spectral table's data
+    // begins (true); false at the end of the file.
+    bool Advance(Sample* sample) {
+        for (;;) {
+            if (tokenIndex_ >= tokens_.size()) {
+                std::string_view line;
+                if (!input_.NextLine(line)) return AtEnd(sample);
+                anyContent_ = anyContent_ || !TrimView(line).empty();
+                Tokenize(line);
+                lineStarts_ = true;
+                continue;
+            }
+            switch (section_) {
+                case Section::AfterData:
+                    StartNextTable();
+                    [[fallthrough]];
+                case Section::Header:
+                    if (HeaderLine() && sample == nullptr) return true;
+                    break;
+                case Section::Format:
+                    FormatToken(tokens_[tokenIndex_++]);
+                    break;
+                case Section::Data:
+                    if (DataToken(tokens_[tokenIndex_++], sample)) return true;
+                    break;
+            }
+        }
+    }
+
+    // The end of the input, in whatever section it comes.
+    bool AtEnd(Sample* sample) {
+        switch (section_) {
+            case Section::Format:
+                Fail(Line(), TableName() + "the data format has no END_DATA_FORMAT");
+            case Section::Data:
+                Fail(Line(), TableName() + "the data section has no END_DATA");
+            case Section::Header:
+                if (tableNumber_ > 1) {
+                    context_.Warn(Line(), "", "the file ends in the header of table " +
+                                                  std::to_string(tableNumber_) + ", which has no data; ignored");
+                }
+                break;
+            case Section::AfterData:
+                break;
+        }
+        ended_ = true;
+        if (sample == nullptr && !spectralTableSeen_) FailAtEnd();
+        return false;
+    }
+
+    // Why a file without spectra is refused.
+    [[noreturn]] void FailAtEnd() const {
+        if (!anyContent_) Fail(0, "the file is empty");
+        if (firstFieldList_.empty()) {
+            Fail(0, "not a CGATS file: it has no data format (BEGIN_DATA_FORMAT ... END_DATA_FORMAT) "
+                    "and data (BEGIN_DATA ... END_DATA)");
+        }
+        Fail(0, "no spectral fields (such as SPECTRAL_NM380 ... SPECTRAL_NM730 or SPEC_380 ... SPEC_730) "
+                "in the data format; it has " + firstFieldList_);
+    }
+
+    // A line after END_DATA begins the next table, which keeps the fields
+    // and the scale of the one before unless it declares its own.
+    void StartNextTable() {
+        ++tableNumber_;
+        if (tableNumber_ > Limits::kMostTables) {
+            Fail(Line(), "more than " + std::to_string(Limits::kMostTables) + " tables in one file");
+        }
+        section_ = Section::Header;
+        declaredSets_.reset();
+        declaredBands_.reset();
+        startNm_.reset();
+        endNm_.reset();
+        tableNorm_.reset();
+        newFormat_ = false;
+    }
+
+    // One header line from tokenIndex_ on: the sheet type, a keyword and its
+    // value, or the start of the data format or the data. True when the data
+    // of a spectral table begins.
+    bool HeaderLine() {
+        const Token first = tokens_[tokenIndex_];
+        const bool wholeLine = lineStarts_ && tokenIndex_ == 0;
+        lineStarts_ = false;
+        if (Is(first, "BEGIN_DATA_FORMAT")) {
+            ++tokenIndex_;
+            section_ = Section::Format;
+            fields_.clear();
+            newFormat_ = true;
+            return false;
+        }
+        if (Is(first, "BEGIN_DATA")) {
+            ++tokenIndex_;
+            return BeginData();
+        }
+        if (Is(first, "END_DATA") || Is(first, "END_DATA_FORMAT")) {
+            Fail(Line(), std::string(first.text) + " without its BEGIN");
+        }
+        const std::size_t count = tokens_.size() - tokenIndex_;
+        tokenIndex_ = tokens_.size();
+        if (first.quoted) return false;
+        if (count == 1 && wholeLine && !headerKeywordSeen_) {
+            // The sheet type: "CGATS.17", "IT8.7/2", ArgyllCMS's "CTI3".
+            if (tableNumber_ == 1 && IsArgyllSheetType(first.text)) argyll_ = true;
+            headerKeywordSeen_ = true;
+            return false;
+        }
+        headerKeywordSeen_ = true;
+        const std::string keyword = ToUpper(first.text);
+        const std::optional<Token> value =
+            count >= 2 ? std::optional<Token>(tokens_[tokens_.size() - count + 1]) : std::nullopt;
+        Keyword(keyword, value);
+        return false;
+    }
+
+    // The value of a keyword the reader uses.
+    std::string_view ValueOf(const std::string& keyword, const std::optional<Token>& value) const {
+        if (!value || TrimView(value->text).empty()) Fail(Line(), keyword + " has no value");
+        return TrimView(value->text);
+    }
+
+    // The keywords that describe the data; the others are kept by no one.
+    void Keyword(const std::string& keyword, const std::optional<Token>& value) {
+        if (keyword == "KEYWORD") {
+            // ArgyllCMS declares each keyword of its own before using it.
+            if (tableNumber_ == 1) argyll_ = true;
+        } else if (keyword == "NUMBER_OF_FIELDS") {
+            const std::string_view text = ValueOf(keyword, value);
+            declaredFields_ = ParseCount(text, Limits::kMostFields);
+            if (!declaredFields_) {
+                Fail(Line(), "NUMBER_OF_FIELDS " + Quoted(text) + " is not a count of fields (at most " +
+                                 std::to_string(Limits::kMostFields) + ")");
+            }
+        } else if (keyword == "NUMBER_OF_SETS") {
+            const std::string_view text = ValueOf(keyword, value);
+            declaredSets_ = ParseCount(text, kLargestSetCount);
+            if (!declaredSets_) Fail(Line(), "NUMBER_OF_SETS " + Quoted(text) + " is not a count of sets");
+            setsLine_ = Line();
+        } else if (keyword == "SPECTRAL_BANDS") {
+            const std::string_view text = ValueOf(keyword, value);
+            declaredBands_ = ParseCount(text, Limits::kMostWavelengths);
+            if (!declaredBands_) {
+                Fail(Line(), "SPECTRAL_BANDS " + Quoted(text) + " is not a count of bands (at most " +
+                                 std::to_string(Limits::kMostWavelengths) + ")");
+            }
+        } else if (keyword == "SPECTRAL_START_NM" || keyword == "SPECTRAL_END_NM") {
+            const std::string_view text = ValueOf(keyword, value);
+            const std::optional<double> nm = Number(text);
+            if (!nm) Fail(Line(), keyword + " " + Quoted(text) + " is not a wavelength");
+            (keyword == "SPECTRAL_START_NM" ? startNm_ : endNm_) = nm;
+        } else if (keyword == "SPECTRAL_NORM") {
+            const std::string_view text = ValueOf(keyword, value);
+            const std::optional<double> norm = Number(text);
+            if (!norm || !(*norm > 0.0) || *norm > 1e6) {
+                Fail(Line(), "SPECTRAL_NORM " + Quoted(text) + " is not a positive number");
+            }
+            tableNorm_ = norm;
+        }
+    }
+
+    // A number as the file writes them: with a decimal point or, when every
+    // number of the file has one, a decimal comma.
+    std::optional<double> Number(std::string_view text) {
+        const std::size_t comma = text.find(',');
+        if (comma == std::string_view::npos) {
+            if (text.find('.') != std::string_view::npos) {
+                if (mark_ == DecimalMark::Comma) {
+                    Fail(Line(), "the number " + Quoted(text) +
+                                     " has a decimal point, but earlier numbers of the file have decimal commas");
+                }
+                mark_ = DecimalMark::Point;
+            }
+            return ParseDecimal(text);
+        }
+        if (text.find(',', comma + 1) != std::string_view::npos || text.find('.') != std::string_view::npos) {
+            return std::nullopt;
+        }
+        if (mark_ == DecimalMark::Point) {
+            Fail(Line(), "the number " + Quoted(text) +
+                             " has a decimal comma, but earlier numbers of the file have decimal points");
+        }
+        mark_ = DecimalMark::Comma;
+        std::string withPoint(text);
+        withPoint[comma] = '.';
+        return ParseDecimal(withPoint);
+    }
+
+    // One field name of the data format, or its end.
+    void FormatToken(const Token& token) {
+        if (Is(token, "END_DATA_FORMAT")) {
+            section_ = Section::Header;
+            lineStarts_ = false;
+            return;
+        }
+        if (Is(token, "BEGIN_DATA") || Is(token, "END_DATA") || Is(token, "BEGIN_DATA_FORMAT")) {
+            Fail(Line(), TableName() + "the data format has no END_DATA_FORMAT before " +
+                             std::string(token.text));
+        }
+        if (fields_.size() >= Limits::kMostFields) {
+            Fail(Line(), "more than " + std::to_string(Limits::kMostFields) + " fields in the data format");
+        }
+        fields_.emplace_back(token.text);
+    }
+
+    // Checks the table's fields against its keywords and finds the roles of
+    // its columns. True when the table has spectral fields.
+    bool BeginData() {
+        const std::size_t line = Line();
+        if (fields_.empty()) Fail(line, TableName() + "BEGIN_DATA without a data format before it");
+        if (!declaredFields_) {
+            Fail(line, TableName() + "no NUMBER_OF_FIELDS keyword for the data format of " +
+                           std::to_string(fields_.size()) + " fields");
+        }
+        if (*declaredFields_ != fields_.size()) {
+            Fail(line, TableName() + "NUMBER_OF_FIELDS says " + std::to_string(*declaredFields_) +
+                           ", but the data format has " + std::to_string(fields_.size()) + " fields");
+        }
+        if (firstFieldList_.empty()) firstFieldList_ = Join(fields_, ", ");
+        section_ = Section::Data;
+        setsInTable_ = 0;
+        fieldInSet_ = 0;
+        if (newFormat_) FindColumns(line);
+        if (spectral_.empty()) {
+            if (spectralTableSeen_ || tableNumber_ > 1) {
+                context_.Warn(line, "", "table " + std::to_string(tableNumber_) +
+                                            " has no spectral fields; it is skipped");
+            }
+            return false;
+        }
+        std::vector<double> wavelengths;
+        for (const auto& entry : spectral_) wavelengths.push_back(entry.first);
+        CheckSpectralKeywords(line, wavelengths);
+        const std::optional<double> norm = tableNorm_ ? tableNorm_ : fileNorm_;
+        if (!spectralTableSeen_) {
+            spectralTableSeen_ = true;
+            context_.info.wavelengths = wavelengths;
+            fileNorm_ = norm;
+            context_.info.declaredDivisor = norm;
+            if (context_.options.format == Format::Automatic) {
+                context_.info.format = argyll_ ? Format::Argyll : Format::Cgats;
+            }
+            return true;
+        }
+        if (wavelengths != context_.info.wavelengths) {
+            Fail(line, TableName() + "its spectral fields differ from those of the first table");
+        }
+        if (norm != fileNorm_) {
+            Fail(line, TableName() + "its SPECTRAL_NORM differs from that of the first table");
+        }
+        return false;
+    }
+
+    // The role of each field, and the spectral ones in wavelength order.
+    void FindColumns(std::size_t line) {
+        roles_.assign(fields_.size(), Role::Other);
+        spectralIndex_.assign(fields_.size(), 0);
+        spectral_.clear();
+        bool id = false, name = false, location = false;
+        for (std::size_t column = 0; column < fields_.size(); ++column) {
+            const std::string& field = fields_[column];
+            if (!id && (EqualsIgnoreCase(field, "SAMPLE_ID") || EqualsIgnoreCase(field, "SAMPLEID"))) {
+                roles_[column] = Role::Id;
+                id = true;
+            } else if (!name && EqualsIgnoreCase(field, "SAMPLE_NAME")) {
+                roles_[column] = Role::Name;
+                name = true;
+            } else if (!location && EqualsIgnoreCase(field, "SAMPLE_LOC")) {
+                roles_[column] = Role::Location;
+                location = true;
+            } else if (const std::optional<double> wavelength = WavelengthOfFieldName(field)) {
+                roles_[column] = Role::Spectral;
+                spectral_.emplace_back(*wavelength, column);
+            }
+        }
+        hasName_ = name;
+        std::sort(spectral_.begin(), spectral_.end());
+        for (std::size_t i = 1; i < spectral_.size(); ++i) {
+            if (std::fabs(spectral_[i].first - spectral_[i - 1].first) < kWavelengthTolerance) {
+                Fail(line, TableName() + "two fields for " + Nanometres(spectral_[i].first) +
+                               " nm: " + fields_[spectral_[i - 1].second] + " and " + fields_[spectral_[i].second]);
+            }
+        }
+        if (spectral_.size() > Limits::kMostWavelengths) {
+            Fail(line, TableName() + "more than " + std::to_string(Limits::kMostWavelengths) + " spectral fields");
+        }
+        for (std::size_t i = 0; i < spectral_.size(); ++i) spectralIndex_[spectral_[i].second] = i;
+    }
+
+    // SPECTRAL_BANDS, SPECTRAL_START_NM and SPECTRAL_END_NM against the fields.
+    void CheckSpectralKeywords(std::size_t line, const std::vector<double>& wavelengths) const {
+        if (declaredBands_ && *declaredBands_ != wavelengths.size()) {
+            Fail(line, TableName() + "SPECTRAL_BANDS says " + std::to_string(*declaredBands_) +
+                           ", but the data format has " + std::to_string(wavelengths.size()) + " spectral fields");
+        }
+        if (startNm_ && std::fabs(*startNm_ - wavelengths.front()) > kWavelengthTolerance) {
+            Fail(line, TableName() + "SPECTRAL_START_NM says " + Nanometres(*startNm_) +
+                           ", but the first spectral field is at " + Nanometres(wavelengths.front()) + " nm");
+        }
+        if (endNm_ && std::fabs(*endNm_ - wavelengths.back()) > kWavelengthTolerance) {
+            Fail(line, TableName() + "SPECTRAL_END_NM says " + Nanometres(*endNm_) +
+                           ", but the last spectral field is at " + Nanometres(wavelengths.back()) + " nm");
+        }
+    }
+
+    // One token of the data section. True when it completes a sample of a
+    // spectral table (then in *sample).
+    bool DataToken(const Token& token, Sample* sample) {
+        if (Is(token, "END_DATA")) {
+            EndData();
+            return false;
+        }
+        if (Is(token, "BEGIN_DATA") || Is(token, "BEGIN_DATA_FORMAT") || Is(token, "END_DATA_FORMAT")) {
+            Fail(Line(), TableName() + "the data section has no END_DATA before " + std::string(token.text));
+        }
+        const bool reading = !spectral_.empty();
+        if (fieldInSet_ == 0) {
+            if (declaredSets_ && setsInTable_ >= *declaredSets_) {
+                Fail(Line(), TableName() + "NUMBER_OF_SETS says " + std::to_string(*declaredSets_) +
+                                 ", but the data section has more sets");
+            }
+            if (reading) {
+                pending_ = Sample{};
+                pending_.position = ++position_;
+                pending_.line = Line();
+                pending_.values.assign(spectral_.size(), 0.0);
+            }
+        }
+        if (reading) {
+            switch (roles_[fieldInSet_]) {
+                case Role::Id:
+                    pending_.id = std::string(token.text);
+                    break;
+                case Role::Name:
+                    pending_.name = std::string(token.text);
+                    break;
+                case Role::Location:
+                    location_ = std::string(token.text);
+                    break;
+                case Role::Spectral:
+                    pending_.values[spectralIndex_[fieldInSet_]] = Value(token, spectral_[spectralIndex_[fieldInSet_]].first);
+                    break;
+                case Role::Other:
+                    break;
+            }
+        }
+        if (++fieldInSet_ < fields_.size()) return false;
+        fieldInSet_ = 0;
+        ++setsInTable_;
+        if (!reading) return false;
+        if (pending_.id.empty()) pending_.id = std::to_string(pending_.position);
+        // ArgyllCMS names a patch by its place on the chart.
+        if (!hasName_) pending_.name = std::move(location_);
+        location_.clear();
+        if (sample == nullptr) return false;
+        *sample = std::move(pending_);
+        return true;
+    }
+
+    // A spectral value: finite and of a sane magnitude.
+    double Value(const Token& token, double wavelength) {
+        const std::optional<double> value = Number(TrimView(token.text));
+        const std::string at = " at " + Nanometres(wavelength) + " nm";
+        if (!value) FailInSample(Line(), "value " + Quoted(token.text) + at + " is not a finite number");
+        if (std::fabs(*value) > Limits::kLargestValue) {
+            FailInSample(Line(), "value " + Quoted(token.text) + at + " is out of range");
+        }
+        return *value;
+    }
+
+    // The end of a table's data: no set cut short, as many sets as declared.
+    void EndData() {
+        if (fieldInSet_ != 0) {
+            std::string missing = fields_[fieldInSet_];
+            if (roles_[fieldInSet_] == Role::Spectral) {
+                missing = Nanometres(spectral_[spectralIndex_[fieldInSet_]].first) + " nm";
+            }
+            const std::string message = TableName() + "set " + std::to_string(setsInTable_ + 1) + " has " +
+                                        std::to_string(fieldInSet_) + " values for " +
+                                        std::to_string(fields_.size()) + " fields: no value for " + missing +
+                                        " (the set has fewer values than fields)";
+            if (spectral_.empty()) Fail(Line(), message);
+            FailInSample(pending_.line, message);
+        }
+        if (declaredSets_ && *declaredSets_ != setsInTable_) {
+            Fail(setsLine_, TableName() + "NUMBER_OF_SETS says " + std::to_string(*declaredSets_) +
+                                ", but the data section has " + std::to_string(setsInTable_) + " complete sets");
+        }
+        section_ = Section::AfterData;
+        headerKeywordSeen_ = false;
+        // The rest of the END_DATA line belongs to no table.
+        tokenIndex_ = tokens_.size();
+    }
+
+    Input& input_;
+    ReadContext& context_;
+    std::vector<Token> tokens_;
+    std::size_t tokenIndex_ = 0;
+    bool lineStarts_ = false;
+    bool anyContent_ = false;
+    bool ended_ = false;
+    Section section_ = Section::Header;
+    DecimalMark mark_ = DecimalMark::Unknown;
+    bool argyll_ = false;
+    bool headerKeywordSeen_ = false;
+
+    std::size_t tableNumber_ = 1;
+    std::optional<unsigned long long> declaredFields_;
+    std::optional<unsigned long long> declaredSets_;
+    std::optional<unsigned long long> declaredBands_;
+    std::optional<double> startNm_, endNm_, tableNorm_, fileNorm_;
+    std::size_t setsLine_ = 0;
+    std::vector<std::string> fields_;
+    bool newFormat_ = false;
+    std::string firstFieldList_;
+    bool spectralTableSeen_ = false;
+
+    std::vector<Role> roles_;
+    std::vector<std::size_t> spectralIndex_;               // column -> index among the wavelengths
+    std::vector<std::pair<double, std::size_t>> spectral_;  // wavelength, column; ascending
+    bool hasName_ = false;
+
+    std::size_t setsInTable_ = 0;
+    std::size_t fieldInSet_ = 0;
+    std::size_t position_ = 0;
+    Sample pending_;
+    std::string location_;
+};
+
+}  // namespace
+
+std::unique_ptr<SampleSource> OpenCgats(Input& input, ReadContext& context) {
+    return std::make_unique<CgatsSource>(input, context);
+}
+
+}  // namespace spektrel::readers

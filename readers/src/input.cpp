@@ -1,0 +1,247 @@
+#include "input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <istream>
+
+#include "spektrel_readers.hpp"
+
+namespace spektrel::readers {
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+// The text of the current errno.
+std::string SystemReason() { return std::strerror(errno); }
+
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int StatusOf(int descriptor, FileStatus& status) { return ::_fstat64(descriptor, &status); }
+int CloseDescriptor(int descriptor) { return ::_close(descriptor); }
+long ReadDescriptor(int descriptor, char* buffer, std::size_t size) {
+    return ::_read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+#else
+using FileStatus = struct stat;
+int StatusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &status); }
+int CloseDescriptor(int descriptor) { return ::close(descriptor); }
+long ReadDescriptor(int descriptor, char* buffer, std::size_t size) {
+    return static_cast<long>(::read(descriptor, buffer, size));
+}
+#endif
+
+// What a file that is not a regular one is, for the message.
+std::string KindOf(const FileStatus& status) {
+    if (S_ISDIR(status.st_mode)) return "a directory";
+#ifdef S_ISFIFO
+    if (S_ISFIFO(status.st_mode)) return "a FIFO";
+#endif
+#ifdef S_ISSOCK
+    if (S_ISSOCK(status.st_mode)) return "a socket";
+#endif
+    if (S_ISCHR(status.st_mode)) return "a character device";
+#ifdef S_ISBLK
+    if (S_ISBLK(status.st_mode)) return "a block device";
+#endif
+    return "not a file";
+}
+
+// A descriptor read to its end; closed at the end unless it is standard input.
+class DescriptorBytes final : public ByteSource {
+public:
+    DescriptorBytes(int descriptor, bool owned, std::string name)
+        : descriptor_(descriptor), owned_(owned), name_(std::move(name)) {}
+    ~DescriptorBytes() override {
+        if (owned_) CloseDescriptor(descriptor_);
+    }
+    std::size_t Read(char* buffer, std::size_t size) override {
+        for (;;) {
+            const long got = ReadDescriptor(descriptor_, buffer, size);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno == EINTR) continue;
+#ifndef _WIN32
+            // Standard input handed over in non-blocking mode: wait for it
+            // as a blocking read would.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd wanted{descriptor_, POLLIN, 0};
+                ::poll(&wanted, 1, -1);
+                continue;
+            }
+#endif
+            throw ReadError(name_, 0, "", "cannot read: " + SystemReason());
+        }
+    }
+
+private:
+    int descriptor_;
+    bool owned_;
+    std::string name_;
+};
+
+class StreamSource final : public ByteSource {
+public:
+    StreamSource(std::istream& stream, std::string name) : stream_(stream), name_(std::move(name)) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (!stream_.good()) {
+            if (stream_.bad()) throw ReadError(name_, 0, "", "cannot read the stream");
+            return 0;
+        }
+        stream_.read(buffer, static_cast<std::streamsize>(size));
+        if (stream_.bad()) throw ReadError(name_, 0, "", "cannot read the stream");
+        return static_cast<std::size_t>(stream_.gcount());
+    }
+
+private:
+    std::istream& stream_;
+    std::string name_;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    MemorySource(const char* data, std::size_t size) : data_(data), left_(data == nullptr ? 0 : size) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        const std::size_t count = std::min(size, left_);
+        if (count != 0) std::memcpy(buffer, data_, count);
+        data_ += count;
+        left_ -= count;
+        return count;
+    }
+
+private:
+    const char* data_;
+    std::size_t left_;
+};
+
+}  // namespace
+
+// open() does not wait for a FIFO's writer with O_NONBLOCK, and fstat tells
+// the kind of file before a single byte is read.
+std::unique_ptr<ByteSource> OpenPath(const std::string& path, const std::string& name) {
+    if (path == "-") {
+        FileStatus status{};
+        if (StatusOf(0, status) != 0) throw ReadError(name, 0, "", "cannot read: " + SystemReason());
+        if (S_ISDIR(status.st_mode)) throw ReadError(name, 0, "", "not a regular file (a directory)");
+        return std::make_unique<DescriptorBytes>(0, false, name);
+    }
+    if (path.empty()) throw ReadError(name, 0, "", "cannot open: no file name");
+#ifdef _WIN32
+    const int descriptor = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+#endif
+    if (descriptor < 0) throw ReadError(name, 0, "", "cannot open: " + SystemReason());
+    FileStatus status{};
+    if (StatusOf(descriptor, status) != 0) {
+        const std::string reason = SystemReason();
+        CloseDescriptor(descriptor);
+        throw ReadError(name, 0, "", "cannot read: " + reason);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        CloseDescriptor(descriptor);
+        throw ReadError(name, 0, "", "not a regular file (" + KindOf(status) + ")");
+    }
+    return std::make_unique<DescriptorBytes>(descriptor, true, name);
+}
+
+std::unique_ptr<ByteSource> StreamBytes(std::istream& stream, const std::string& name) {
+    return std::make_unique<StreamSource>(stream, name);
+}
+
+std::unique_ptr<ByteSource> MemoryBytes(const char* data, std::size_t size) {
+    return std::make_unique<MemorySource>(data, size);
+}
+
+Input::Input(std::unique_ptr<ByteSource> source, std::string name)
+    : source_(std::move(source)), name_(std::move(name)) {}
+
+// Moves the unread bytes to the front, then reads one block after them.
+bool Input::Fill() {
+    if (ended_) return false;
+    if (begin_ > 0) {
+        buffer_.erase(0, begin_);
+        begin_ = 0;
+    }
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + kBlock);
+    const std::size_t got = source_->Read(&buffer_[had], kBlock);
+    buffer_.resize(had + got);
+    if (got == 0) ended_ = true;
+    if (!started_ && buffer_.size() >= 3) {
+        started_ = true;
+        if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) begin_ = 3;
+    } else if (!started_ && ended_) {
+        started_ = true;
+    }
+    return got != 0;
+}
+
+// Reads until the wanted bytes are there or the input ends.
+std::string_view Input::Peek(std::size_t size) {
+    while (buffer_.size() - begin_ < size || !started_) {
+        if (!Fill()) break;
+    }
+    return std::string_view(buffer_).substr(begin_, std::min(size, buffer_.size() - begin_));
+}
+
+// A line ends at LF, CR or CRLF. A CR at the end of the buffer waits for the
+// next byte to tell CR from CRLF.
+bool Input::NextLine(std::string_view& line) {
+    if (!started_) Peek(3);
+    std::size_t searched = begin_;
+    for (;;) {
+        const std::size_t found = buffer_.find_first_of("\r\n", searched);
+        if (found != std::string::npos && (buffer_[found] == '\n' || found + 1 < buffer_.size() || ended_)) {
+            if (found - begin_ > Limits::kLongestLine) break;
+            line = std::string_view(buffer_).substr(begin_, found - begin_);
+            std::size_t next = found + 1;
+            if (buffer_[found] == '\r' && next < buffer_.size() && buffer_[next] == '\n') ++next;
+            begin_ = next;
+            ++lineNumber_;
+            return true;
+        }
+        if (buffer_.size() - begin_ > Limits::kLongestLine) break;
+        if (ended_) {
+            if (begin_ >= buffer_.size()) return false;
+            line = std::string_view(buffer_).substr(begin_);
+            begin_ = buffer_.size();
+            ++lineNumber_;
+            return true;
+        }
+        const std::size_t keep = (found != std::string::npos ? found : buffer_.size()) - begin_;
+        Fill();
+        searched = begin_ + keep;
+    }
+    throw ReadError(name_, lineNumber_ + 1, "",
+                    "the line is longer than " + std::to_string(Limits::kLongestLine) +
+                        " bytes; is this a measurement file?");
+}
+
+// The rest of the buffer and of the source, bounded.
+std::string Input::ReadRest(std::size_t largest) {
+    if (!started_) Peek(3);
+    while (!ended_) {
+        if (buffer_.size() - begin_ > largest) break;
+        Fill();
+    }
+    if (buffer_.size() - begin_ > largest) {
+        throw ReadError(name_, 0, "",
+                        "the document is larger than " + std::to_string(largest >> 20) + " MiB");
+    }
+    std::string rest = buffer_.substr(begin_);
+    buffer_.clear();
+    begin_ = 0;
+    return rest;
+}
+
+}  // namespace spektrel::readers

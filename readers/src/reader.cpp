@@ -1,0 +1,248 @@
+// The reader core: opens the input, picks the format's reader, decides the
+// scale, and hands out samples in chunks with their names made safe.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <istream>
+#include <utility>
+
+#include "source.h"
+#include "text.h"
+
+namespace spektrel::readers {
+namespace {
+
+// How many first bytes the format is told from.
+constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
+// Reflectance factors stay below about 1.5 even for brightened papers, and
+// percent values of anything but a black exceed 2.
+constexpr double kLargestFactor = 2.0;
+constexpr double kLargestPlainFactor = 1.5;
+
+// The scale for messages: "percent", "factors", "values divided by 50".
+std::string ScaleName(double divisor) {
+    if (divisor == 100.0) return "percent";
+    if (divisor == 1.0) return "factors";
+    return "values divided by " + ShortNumber(divisor);
+}
+
+}  // namespace
+
+struct Reader::State {
+    std::unique_ptr<Input> input;
+    ReadContext context;
+    std::unique_ptr<SampleSource> source;
+    std::deque<Sample> ahead;  // samples read to decide the scale, not yet handed out
+    bool sourceEnded = false;
+    std::size_t samplesRead = 0;
+    double largest = 0.0;
+    bool contradictionWarned = false;
+    std::optional<ReadError> failure;
+    std::string nameForExtension;  // the path, or the display name of a stream
+
+    void Open(std::unique_ptr<ByteSource> bytes);
+    bool Pull(Sample& sample);
+    void CheckAgainstScale(const Sample& sample);
+    void AtEnd();
+    void DecideScale();
+};
+
+// Format, header, then the scale.
+void Reader::State::Open(std::unique_ptr<ByteSource> bytes) {
+    input = std::make_unique<Input>(std::move(bytes), context.info.path);
+    const std::string_view first = input->Peek(kSniffedBytes);
+    if (TrimView(first).empty()) context.Fail(0, "", "the file is empty");
+    const Format format = context.options.format != Format::Automatic
+                              ? context.options.format
+                              : DetectFormat(first, nameForExtension);
+    context.info.format = format;
+    switch (format) {
+        case Format::Cxf3:
+            source = OpenCxf3(*input, context);
+            break;
+        case Format::Csv:
+            source = OpenCsv(*input, context);
+            break;
+        case Format::Automatic:
+        case Format::Cgats:
+        case Format::Argyll:
+            source = OpenCgats(*input, context);
+            break;
+    }
+    DecideScale();
+}
+
+// The declaration, then the caller's scale, then the first samples' range.
+void Reader::State::DecideScale() {
+    FileInfo& info = context.info;
+    ScaleDecision& decision = info.scale;
+    const std::optional<Scale>& given = context.options.scale;
+    if (info.declaredDivisor) {
+        decision.divisor = *info.declaredDivisor;
+        decision.source = ScaleSource::Declaration;
+        decision.note = info.format == Format::Cxf3
+                            ? "factors: CxF3 reflectance spectra are reflectance factors"
+                            : ScaleName(decision.divisor) + ": the file declares SPECTRAL_NORM " +
+                                  ShortNumber(decision.divisor);
+        if (given && (*given == Scale::Percent ? 100.0 : 1.0) != decision.divisor) {
+            context.Warn(0, "", std::string("the file declares its scale (") + ScaleName(decision.divisor) +
+                                    "); the given scale " + (*given == Scale::Percent ? "percent" : "factor") +
+                                    " is not used");
+        }
+        return;
+    }
+    if (given) {
+        decision.divisor = *given == Scale::Percent ? 100.0 : 1.0;
+        decision.source = ScaleSource::Caller;
+        decision.note = ScaleName(decision.divisor) + ": as given; the file declares no scale";
+        return;
+    }
+    // Read ahead; these samples are handed out first.
+    Sample sample;
+    while (ahead.size() < Limits::kScaleLookahead && Pull(sample)) ahead.push_back(std::move(sample));
+    const bool all = ahead.size() < Limits::kScaleLookahead;
+    const std::string of = all ? "of its " + std::to_string(ahead.size()) + " samples"
+                               : "of its first " + std::to_string(ahead.size()) + " samples";
+    decision.source = ScaleSource::DataRange;
+    decision.divisor = largest > kLargestFactor ? 100.0 : 1.0;
+    decision.note = ScaleName(decision.divisor) + ": the file declares no scale, and the largest value " + of +
+                    " is " + ShortNumber(largest) + (largest > kLargestFactor ? ", above 2" : ", at most 2");
+    if (largest > kLargestPlainFactor && largest <= kLargestFactor) {
+        context.Warn(0, "", "the largest value is " + ShortNumber(largest) +
+                                ", which could be either scale; it is read as reflectance factors "
+                                "(if it holds percent, give the scale percent: --scale percent)");
+    }
+}
+
+// The next sample of the source with its names made safe; false at the end.
+bool Reader::State::Pull(Sample& sample) {
+    if (sourceEnded) return false;
+    if (!source->Next(sample)) {
+        sourceEnded = true;
+        AtEnd();
+        return false;
+    }
+    ++samplesRead;
+    if (sample.values.size() != context.info.wavelengths.size()) {
+        context.Fail(sample.line, SampleText(sample), "the sample has " + std::to_string(sample.values.size()) +
+                                                          " values for " +
+                                                          std::to_string(context.info.wavelengths.size()) +
+                                                          " wavelengths");
+    }
+    // Names go into terminals, CSV and JSON: what is not text is made visible.
+    if (ReplaceInvalidText(sample.id)) {
+        context.Warn(sample.line, SampleText(sample),
+                     "the id has bytes that are not UTF-8 text or are control characters; each is shown as U+FFFD");
+    }
+    if (ReplaceInvalidText(sample.name)) {
+        context.Warn(sample.line, SampleText(sample),
+                     "the name has bytes that are not UTF-8 text or are control characters; each is shown as U+FFFD");
+    }
+    for (double value : sample.values) largest = std::max(largest, value);
+    CheckAgainstScale(sample);
+    return true;
+}
+
+// A value above 2 in a file read as factors is percent or an error; one
+// warning per file.
+void Reader::State::CheckAgainstScale(const Sample& sample) {
+    const ScaleDecision& decision = context.info.scale;
+    if (contradictionWarned || decision.note.empty() || decision.divisor != 1.0) return;
+    for (std::size_t i = 0; i < sample.values.size(); ++i) {
+        if (sample.values[i] <= kLargestFactor) continue;
+        contradictionWarned = true;
+        const std::string value = "the value " + ShortNumber(sample.values[i]) + " at " +
+                                  Nanometres(context.info.wavelengths[i]) + " nm looks like percent";
+        switch (decision.source) {
+            case ScaleSource::Declaration:
+                context.Warn(sample.line, SampleText(sample), value + ", but the file declares reflectance factors");
+                break;
+            case ScaleSource::Caller:
+                context.Warn(sample.line, SampleText(sample),
+                             value + " rather than a reflectance factor; if the file holds percent, "
+                                     "give the scale percent (--scale percent)");
+                break;
+            case ScaleSource::DataRange:
+                context.Warn(sample.line, SampleText(sample),
+                             value + ", but the scale was taken as factors from the first samples; if the file "
+                                     "holds percent, give the scale percent (--scale percent)");
+                break;
+        }
+        return;
+    }
+}
+
+// A file without samples is refused; one read as percent whose values all
+// look like factors is warned about.
+void Reader::State::AtEnd() {
+    if (samplesRead == 0) context.Fail(0, "", "the file holds no spectra");
+    const ScaleDecision& decision = context.info.scale;
+    if (decision.note.empty() || decision.divisor != 100.0 || !(largest > 0.0) || largest > kLargestPlainFactor) {
+        return;
+    }
+    const std::string value = "the largest value is " + ShortNumber(largest) + ", which looks like reflectance factors";
+    if (decision.source == ScaleSource::Declaration) {
+        context.Warn(0, "", value + ", but the file declares percent (SPECTRAL_NORM 100)");
+    } else {
+        context.Warn(0, "", value + " rather than percent; if so, give the scale factor (--scale factor)");
+    }
+}
+
+Reader::Reader(const std::string& path, const Options& options) : state_(std::make_unique<State>()) {
+    state_->context.options = options;
+    state_->context.info.path =
+        !options.displayName.empty() ? options.displayName : (path == "-" ? "standard input" : path);
+    state_->nameForExtension = path == "-" ? std::string() : path;
+    state_->Open(OpenPath(path, state_->context.info.path));
+}
+
+Reader::Reader(std::istream& input, const Options& options) : state_(std::make_unique<State>()) {
+    state_->context.options = options;
+    state_->context.info.path = !options.displayName.empty() ? options.displayName : "stream";
+    state_->nameForExtension = options.displayName;
+    state_->Open(StreamBytes(input, state_->context.info.path));
+}
+
+Reader::Reader(const char* data, std::size_t size, const Options& options) : state_(std::make_unique<State>()) {
+    state_->context.options = options;
+    state_->context.info.path = !options.displayName.empty() ? options.displayName : "memory";
+    state_->nameForExtension = options.displayName;
+    state_->Open(MemoryBytes(data, size));
+}
+
+Reader::~Reader() = default;
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+
+const FileInfo& Reader::Info() const { return state_->context.info; }
+
+const std::vector<std::string>& Reader::Warnings() const { return state_->context.warnings; }
+
+// The read-ahead samples first, then the source's; a fault is kept and
+// given again to every later call.
+std::size_t Reader::ReadChunk(std::vector<Sample>& samples, std::size_t maxSamples) {
+    State& state = *state_;
+    if (state.failure) throw *state.failure;
+    samples.clear();
+    try {
+        while (samples.size() < maxSamples) {
+            if (!state.ahead.empty()) {
+                samples.push_back(std::move(state.ahead.front()));
+                state.ahead.pop_front();
+                continue;
+            }
+            samples.emplace_back();
+            if (!state.Pull(samples.back())) {
+                samples.pop_back();
+                break;
+            }
+        }
+    } catch (const ReadError& error) {
+        state.failure = error;
+        samples.clear();
+        throw;
+    }
+    return samples.size();
+}
+
+}  // namespace spektrel::readers

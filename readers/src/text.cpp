@@ -1,0 +1,225 @@
+#include "text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace spektrel::readers {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the text has the shape of a decimal number; `magnitude` is a rough
+// base-10 exponent of its value, for telling overflow from underflow.
+bool IsDecimalShape(std::string_view text, long& magnitude) {
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    long integerDigits = 0;
+    long leadingFractionZeros = 0;
+    bool anyDigit = false;
+    bool nonZeroSeen = false;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+        anyDigit = true;
+        if (text[at] != '0') nonZeroSeen = true;
+        if (nonZeroSeen) ++integerDigits;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        for (; at < text.size() && IsDigit(text[at]); ++at) {
+            anyDigit = true;
+            if (!nonZeroSeen) {
+                if (text[at] == '0') {
+                    ++leadingFractionZeros;
+                } else {
+                    nonZeroSeen = true;
+                }
+            }
+        }
+    }
+    if (!anyDigit) return false;
+    long exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        bool negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+        if (at >= text.size()) return false;
+        for (; at < text.size() && IsDigit(text[at]); ++at) {
+            if (exponent < 100000) exponent = exponent * 10 + (text[at] - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    if (at != text.size()) return false;
+    magnitude = (integerDigits > 0 ? integerDigits : -leadingFractionZeros) + exponent;
+    return true;
+}
+
+}  // namespace
+
+// Strips blanks at both ends without copying.
+std::string_view TrimView(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+// Strips blanks at both ends.
+std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
+
+// Upper-cases ASCII letters.
+std::string ToUpper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = UpperAscii(c);
+    return result;
+}
+
+// Case-blind comparison of two ASCII texts.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    }
+    return true;
+}
+
+// Case-blind prefix test.
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Shape check first (from_chars alone would take "inf", "nan" and hex
+// digits), then from_chars, which does not depend on the C locale.
+std::optional<double> ParseDecimal(std::string_view text) {
+    text = TrimView(text);
+    long magnitude = 0;
+    if (!IsDecimalShape(text, magnitude)) return std::nullopt;
+    std::string_view digits = text;
+    if (digits[0] == '+') digits.remove_prefix(1);
+    double value = 0.0;
+    const std::from_chars_result result =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small to be told from zero is zero; too large is refused.
+        if (magnitude <= 0) return 0.0;
+        return std::nullopt;
+    }
+    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Digits only, compared against the bound while they are read.
+std::optional<unsigned long long> ParseCount(std::string_view text, unsigned long long largest) {
+    text = TrimView(text);
+    if (text.empty() || text.size() > 20) return std::nullopt;
+    unsigned long long value = 0;
+    const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value > largest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// printf-style fixed-point formatting.
+std::string FixedDecimals(double value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text = buffer;
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+// %g with the given significant digits.
+std::string ShortNumber(double value, int digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    return buffer;
+}
+
+// Whole nanometres without decimals, others with one.
+std::string Nanometres(double wavelength) {
+    return std::fabs(wavelength - std::round(wavelength)) < 1e-6 ? FixedDecimals(wavelength, 0)
+                                                                 : FixedDecimals(wavelength, 1);
+}
+
+// Quotes text for a message so that odd bytes cannot garble a terminal.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kLongest = 60;
+    std::string result = "'";
+    for (std::size_t i = 0; i < text.size() && i < kLongest; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            result += escape;
+        } else {
+            result += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kLongest) result += "...";
+    return result + "'";
+}
+
+// Concatenates parts with a separator between them.
+std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string result;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i != 0) result += separator;
+        result += parts[i];
+    }
+    return result;
+}
+
+// Walks the text sequence by sequence: well-formed UTF-8 (no overlong forms,
+// no surrogates, nothing above U+10FFFF) is kept unless it is a control
+// character; each byte of anything else becomes U+FFFD.
+bool ReplaceInvalidText(std::string& text) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string result;
+    bool replaced = false;
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+    auto continuation = [&](std::size_t index) {
+        return index < size && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80;
+    };
+    while (at < size) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 0;
+        unsigned long codePoint = 0;
+        if (lead < 0x80) {
+            length = 1;
+            codePoint = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF && continuation(at + 1)) {
+            length = 2;
+            codePoint = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
+        } else if (lead >= 0xE0 && lead <= 0xEF && continuation(at + 1) && continuation(at + 2)) {
+            codePoint = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3Fu) << 6) |
+                        (static_cast<unsigned char>(text[at + 2]) & 0x3Fu);
+            if (codePoint >= 0x800 && !(codePoint >= 0xD800 && codePoint <= 0xDFFF)) length = 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4 && continuation(at + 1) && continuation(at + 2) &&
+                   continuation(at + 3)) {
+            codePoint = ((lead & 0x07u) << 18) | ((static_cast<unsigned char>(text[at + 1]) & 0x3Fu) << 12) |
+                        ((static_cast<unsigned char>(text[at + 2]) & 0x3Fu) << 6) |
+                        (static_cast<unsigned char>(text[at + 3]) & 0x3Fu);
+            if (codePoint >= 0x10000 && codePoint <= 0x10FFFF) length = 4;
+        }
+        const bool control = length != 0 && (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F));
+        if (length == 0 || control) {
+            result += kReplacement;
+            replaced = true;
+            at += length == 0 ? 1 : length;
+        } else {
+            result.append(text, at, length);
+            at += length;
+        }
+    }
+    if (replaced) text = std::move(result);
+    return replaced;
+}
+
+}  // namespace spektrel::readers

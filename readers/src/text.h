@@ -1,0 +1,48 @@
+// Text helpers of the readers: blanks, letter case, numbers without the C
+// locale, quoting for messages and UTF-8 checking of names.
+#ifndef SPEKTREL_READERS_TEXT_H
+#define SPEKTREL_READERS_TEXT_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace spektrel::readers {
+
+// The text without leading and trailing blanks (spaces, tabs, CR, LF).
+std::string_view TrimView(std::string_view text);
+std::string Trim(std::string_view text);
+// The text in upper case (ASCII letters only; field names and keywords are ASCII).
+std::string ToUpper(std::string_view text);
+// Whether two texts are equal ignoring ASCII case.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+// Whether the text starts with the prefix, ignoring ASCII case.
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+
+// A whole text read as a finite decimal number with std::from_chars: an
+// optional sign, digits with at most one '.', an optional exponent. Nothing
+// for anything else ("nan", "inf", "0x1p3", "12abc", "1e999").
+std::optional<double> ParseDecimal(std::string_view text);
+// A whole text read as a count: decimal digits only, at most `largest`.
+std::optional<unsigned long long> ParseCount(std::string_view text, unsigned long long largest);
+
+// A number for messages with a fixed count of decimals ("-0.00" written "0.00").
+std::string FixedDecimals(double value, int decimals);
+// A number for messages with up to `digits` significant digits ("104.28", "1e+69").
+std::string ShortNumber(double value, int digits = 6);
+// A wavelength for messages: "380" or "382.5".
+std::string Nanometres(double wavelength);
+// The text quoted for a message: control characters as \xNN, long texts cut.
+std::string Quoted(std::string_view text);
+// Joins the parts with the separator.
+std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+
+// Replaces every byte that is not part of well-formed UTF-8, and every
+// control character (C0, DEL, C1), by U+FFFD. True when anything was replaced.
+bool ReplaceInvalidText(std::string& text);
+
+}  // namespace spektrel::readers
+
+#endif
