@@ -2,6 +2,7 @@
 // line, through the nine exports of the Spektrel library.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 #include <new>
 #include <vector>
@@ -15,7 +16,10 @@ namespace {
 constexpr const char* kExitCodes =
     "Exit status: 0 success; 1 a data error (a file that is missing, unreadable or malformed, "
     "a value that is not a number, a library result other than 0); 2 a usage error (unknown "
-    "command or option, bad option value, unknown illuminant name).";
+    "command or option, bad option value, unknown illuminant name); 3 the results could not be "
+    "written (nothing else was changed: measure --update-calibration leaves the calibration file "
+    "alone); 4 the results were written, but the calibration file could not be updated (measure "
+    "--update-calibration; the file is unchanged).";
 
 // CLI11 takes an unknown first word for a stray argument; this names it as the command it was meant to be.
 void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
@@ -77,14 +81,23 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace spektrel::cli
 
-// Maps the two kinds of failure to their exit status; nothing escapes as a crash.
+// Maps each kind of failure to its exit status; nothing escapes as a crash.
 int main(int argc, char** argv) {
     using namespace spektrel::cli;
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
+    // reported like a full disk, instead of the signal ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return Run(argc, argv);
     } catch (const UsageError& error) {
         std::cerr << "spektrel: usage error: " << error.what() << '\n';
         return kExitUsageError;
+    } catch (const OutputError& error) {
+        std::cerr << "spektrel: error: " << error.what() << '\n';
+        return kExitResultsNotWritten;
+    } catch (const CalibrationNotUpdatedError& error) {
+        std::cerr << "spektrel: error: " << error.what() << '\n';
+        return kExitCalibrationNotUpdated;
     } catch (const DataError& error) {
         std::cerr << "spektrel: error: " << error.what() << '\n';
         return kExitDataError;

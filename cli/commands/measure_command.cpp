@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "common/illuminants.h"
 #include "common/text.h"
+#include "io/file_replacement.h"
 #include "io/record_files.h"
 #include "library/exports.h"
 #include "library/result_codes.h"
@@ -49,6 +50,42 @@ std::string HexText(int32_t value) {
     return hex;
 }
 
+// Names the temporary files that killed updates of the calibration left
+// beside it. They are not deleted: one may belong to an update running now.
+void ReportUnfinishedUpdates(const std::string& calibrationFile) {
+    for (const std::string& temporary : FindUnfinishedReplacements(calibrationFile)) {
+        diagnostics().Warn(temporary + ": left behind by an update of " + calibrationFile +
+                           " that was killed before it finished; " + calibrationFile +
+                           " itself is whole (the old or the new record) and this file is not needed: "
+                           "delete it, unless an update is running right now");
+    }
+}
+
+// The results first, written and on disk, and only then the calibration: a
+// failed write-back never costs the results, and results that could not be
+// written leave the calibration as it was, matching the readings on record.
+int FinishRunThenUpdate(const ResultTable& table, const MeasureCommandOptions& options,
+                        const CalibrationData& calibration) {
+    int status = kExitSuccess;
+    try {
+        status = FinishRun(table, options.output);
+    } catch (const OutputError& error) {
+        throw OutputError(std::string(error.what()) + "; " + options.calibrationFile +
+                          " was not updated (it is unchanged)");
+    }
+    const std::string where = options.output.output.empty() || options.output.output == "-"
+                                  ? "to standard output"
+                                  : "to " + options.output.output;
+    try {
+        WriteCalibrationRecord(options.calibrationFile, calibration);
+    } catch (const DataError& error) {
+        throw CalibrationNotUpdatedError(std::string(error.what()) + "; the calibration was not updated, " +
+                                         "and the results were written " + where);
+    }
+    diagnostics().Note(options.calibrationFile + ": updated with the measured conditions and compensated offsets");
+    return status;
+}
+
 // Raw readings through _CalcPreRadFactor and _CalcVirRadianceFactor to colour.
 int RunMeasure(const MeasureCommandOptions& options) {
     ParseOutputFormat(options.output.format);
@@ -63,6 +100,7 @@ int RunMeasure(const MeasureCommandOptions& options) {
 
     const InstrumentRecord instrument = ReadInstrumentRecord(options.instrumentFile);
     CalibrationData calibration = ReadCalibrationRecord(options.calibrationFile);
+    ReportUnfinishedUpdates(options.calibrationFile);
     std::vector<RawSignalRecord> raws;
     for (const std::string& file : options.rawFiles) raws.push_back(ReadRawRecord(file));
     LoadIlluminants();
@@ -108,14 +146,9 @@ int RunMeasure(const MeasureCommandOptions& options) {
     }
     AddReportFootnotes(table, columns);
 
+    if (options.updateCalibration && allMeasured) return FinishRunThenUpdate(table, options, calibration);
     if (options.updateCalibration) {
-        if (allMeasured) {
-            WriteCalibrationRecord(options.calibrationFile, calibration);
-            diagnostics().Note(options.calibrationFile +
-                               ": updated with the measured conditions and compensated offsets");
-        } else {
-            diagnostics().Warn(options.calibrationFile + ": not updated, because a measurement failed");
-        }
+        diagnostics().Warn(options.calibrationFile + ": not updated, because a measurement failed");
     }
     return FinishRun(table, options.output);
 }

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -18,6 +16,8 @@ namespace {
 std::string SystemReason() {
     return std::strerror(errno);
 }
+
+}  // namespace
 
 // Writes all bytes to a descriptor, retrying after short writes and signals.
 bool WriteAll(int descriptor, const char* data, std::size_t size) {
@@ -33,26 +33,10 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
     return true;
 }
 
-// The directory part of a path ("." for a bare file name).
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The process's file-creation mask.
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-}  // namespace
-
 // Reads a regular file completely, refusing directories and devices.
 std::string ReadWholeFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) throw DataError(path + ": cannot open: " + SystemReason());
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
@@ -82,66 +66,29 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-// Sends text to stdout or into a file, reporting write failures (a full disk, a closed pipe).
+// Sends text to stdout or into a file and onto the disk, reporting write
+// failures (a full disk, a closed pipe) as OutputError: a caller that changes
+// other files after the results relies on the results being safe by then.
 void WriteOutput(const std::string& path, const std::string& text) {
     if (path.empty() || path == "-") {
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cout.flush();
-        if (!std::cout) throw DataError("cannot write the results to standard output");
+        if (!std::cout) throw OutputError("cannot write the results to standard output");
+        // Standard output redirected into a file is flushed to disk too; a
+        // pipe or a terminal has no disk to reach (EINVAL).
+        if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) {
+            throw OutputError("cannot flush the results on standard output to disk: " + SystemReason());
+        }
         return;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw DataError(path + ": cannot create: " + SystemReason());
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) throw DataError(path + ": cannot write: " + SystemReason());
-}
-
-// Temporary file beside the target, fsync, rename over the target, fsync of the directory.
-void ReplaceFileAtomically(const std::string& givenPath, const std::string& bytes) {
-    // A record reached through a symbolic link is replaced where it really
-    // lives, so that the link stays a link.
-    std::string path = givenPath;
-    if (char* resolved = ::realpath(givenPath.c_str(), nullptr)) {
-        path = resolved;
-        std::free(resolved);
-    }
-    struct stat original {};
-    const bool hadOriginal = ::stat(path.c_str(), &original) == 0;
-
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        throw DataError(path + ": cannot create a new file beside it: " + SystemReason());
-    }
-    auto fail = [&](const std::string& what) {
-        const std::string reason = SystemReason();
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-        throw DataError(path + ": " + what + ": " + reason + " (the old file is unchanged)");
-    };
-    // Keep the permissions the host gave the record; a new file gets the
-    // usual ones (mkstemp makes it 0600).
-    const mode_t mode = hadOriginal ? (original.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (::fchmod(descriptor, mode) != 0) fail("cannot set permissions");
-    if (!WriteAll(descriptor, bytes.data(), bytes.size())) fail("cannot write the new file");
-    if (::fsync(descriptor) != 0) fail("cannot flush the new file to disk");
-    if (::close(descriptor) != 0) {
-        const std::string reason = SystemReason();
-        ::unlink(temporary.c_str());
-        throw DataError(path + ": cannot close the new file: " + reason + " (the old file is unchanged)");
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string reason = SystemReason();
-        ::unlink(temporary.c_str());
-        throw DataError(path + ": cannot replace the file: " + reason + " (the old file is unchanged)");
-    }
-    // The rename itself reaches the disk only with the directory entry.
-    const int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) throw OutputError(path + ": cannot create: " + SystemReason());
+    const bool written = WriteAll(descriptor, text.data(), text.size());
+    const bool synced = written && (::fsync(descriptor) == 0 || errno == EINVAL);
+    const std::string reason = SystemReason();
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !synced) throw OutputError(path + ": cannot write: " + reason);
+    if (!closed) throw OutputError(path + ": cannot write: " + SystemReason());
 }
 
 }  // namespace spektrel::cli

@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "io/file_io.h"
+#include "io/file_replacement.h"
 
 namespace spektrel::cli {
 namespace {
@@ -57,19 +58,19 @@ RawSignalRecord ReadRawRecord(const std::string& path) {
     return ReadRecord<RawSignalRecord>(path, "a raw reading");
 }
 
-// Writes an instrument record atomically.
+// Writes an instrument record in place of the old file, keeping what the file was.
 void WriteInstrumentRecord(const std::string& path, const InstrumentRecord& record) {
-    ReplaceFileAtomically(path, RecordBytes(record));
+    ReplaceFileKeepingWhatItIs(path, RecordBytes(record));
 }
 
-// Writes a calibration record atomically.
+// Writes a calibration record in place of the old file, keeping what the file was.
 void WriteCalibrationRecord(const std::string& path, const CalibrationData& record) {
-    ReplaceFileAtomically(path, RecordBytes(record));
+    ReplaceFileKeepingWhatItIs(path, RecordBytes(record));
 }
 
-// Writes a raw reading atomically.
+// Writes a raw reading in place of the old file, keeping what the file was.
 void WriteRawRecord(const std::string& path, const RawSignalRecord& record) {
-    ReplaceFileAtomically(path, RecordBytes(record));
+    ReplaceFileKeepingWhatItIs(path, RecordBytes(record));
 }
 
 }  // namespace spektrel::cli

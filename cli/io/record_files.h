@@ -18,7 +18,8 @@ CalibrationData ReadCalibrationRecord(const std::string& path);
 // Reads a raw reading file (1584 bytes).
 RawSignalRecord ReadRawRecord(const std::string& path);
 
-// Writes a record to a file, atomically.
+// Writes a record to a file, atomically and keeping the old file's owner and
+// mode (see ReplaceFileKeepingWhatItIs for what is refused).
 void WriteInstrumentRecord(const std::string& path, const InstrumentRecord& record);
 void WriteCalibrationRecord(const std::string& path, const CalibrationData& record);
 void WriteRawRecord(const std::string& path, const RawSignalRecord& record);
