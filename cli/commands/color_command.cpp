@@ -21,6 +21,7 @@ namespace {
 struct ColorCommandOptions {
     OutputOptions output;
     ColorimetryOptions colorimetry;
+    InputOptions input;
     std::vector<std::string> files;
     int threads = 0;
     std::string spaces = "lab";
@@ -90,6 +91,7 @@ int RunColor(const ColorCommandOptions& options) {
     const std::vector<const ColorSpaceChoice*> spaces =
         ChosenSpaces(source ? options.source : options.spaces, source);
     Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
+    const SpectraOptions input = ResolveInput(options.input);
     if (source) {
         colorimetry.illuminant = SPEKTREL_ILLUMINANT_LIGHT_SOURCE;
         // CIE 15 computes a light source's chromaticity and correlated colour
@@ -114,7 +116,7 @@ int RunColor(const ColorCommandOptions& options) {
     SpectraChunk chunk;
     std::vector<BatchResults<SpektrelBatchColor>> colors(spaces.size());
     for (const std::string& path : options.files) {
-        SpectraFile file(path, source ? SpectrumKind::LightSource : SpectrumKind::Reflectance, colorimetry.scale);
+        SpectraFile file(path, source ? SpectrumKind::LightSource : SpectrumKind::Reflectance, input);
         while (file.Next(chunk)) {
             for (std::size_t k = 0; k < spaces.size(); ++k) {
                 ColorsOfSpectra(chunk.Run(), spaces[k]->colorSpace, colorimetry.observer, colorimetry.illuminant,
@@ -172,6 +174,7 @@ RegisteredCommand RegisterColorCommand(CLI::App& app) {
     command->alias("colour");
     command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
     AddColorimetryOptions(*command, options->colorimetry);
+    AddInputOptions(*command, options->input);
     command->add_option("--space", options->spaces, "Colour spaces, comma separated: lab, lch, xyz, yxy, hunter")
         ->capture_default_str();
     command->add_option("--source", options->source,

@@ -32,14 +32,21 @@ void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry) {
     command.add_option(
         "--user-illuminant", colorimetry.userIlluminantFile,
         "Spectral power of the USER illuminant: 97 values, 300 to 780 nm in 5 nm steps (CSV or CGATS)");
-    AddScaleOption(command, colorimetry.scale);
 }
 
-// --scale
-void AddScaleOption(CLI::App& command, std::string& scale) {
-    command.add_option("--scale", scale,
+// --scale, --color-specification
+void AddInputOptions(CLI::App& command, InputOptions& input) {
+    command.add_option("--scale", input.scale,
                        "Reflectance values are in percent or factor (1.0 = perfect white), for files that do "
                        "not declare their scale; without it the values' range decides, file by file");
+    command.add_option("--color-specification,--colour-specification", input.colorSpecification,
+                       "CxF3 files with spectra under several colour specifications: the one to read, by its "
+                       "Id or its measurement condition (M0, M1, M2, M3)");
+}
+
+// The scale name is checked before any file is read.
+SpectraOptions ResolveInput(const InputOptions& input) {
+    return SpectraOptions{ParseValueScale(input.scale), input.colorSpecification};
 }
 
 // --threads
@@ -81,7 +88,6 @@ Colorimetry ResolveColorimetry(const ColorimetryOptions& options) {
     Colorimetry colorimetry;
     colorimetry.illuminant = IlluminantByName(options.illuminant);
     colorimetry.observer = ObserverByDegrees(options.observer);
-    colorimetry.scale = ParseValueScale(options.scale);
     colorimetry.userIlluminantFile = options.userIlluminantFile;
     if (colorimetry.illuminant == SPEKTREL_ILLUMINANT_USER && options.userIlluminantFile.empty()) {
         throw UsageError("--illuminant USER needs --user-illuminant FILE");

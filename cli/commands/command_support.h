@@ -26,22 +26,30 @@ struct OutputOptions {
     bool quiet = false;
 };
 
-// --illuminant, --observer, --user-illuminant, --scale as given.
+// --illuminant, --observer, --user-illuminant as given.
 struct ColorimetryOptions {
     std::string illuminant = "D65";
     std::string observer = "10";
     std::string userIlluminantFile;
+};
+
+// --scale and --color-specification as given.
+struct InputOptions {
     std::string scale;  // empty: each file's declaration, else its data's range
+    std::string colorSpecification;
 };
 
 // Adds --format, --output and --quiet to a command.
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
 
-// Adds --illuminant, --observer, --user-illuminant and --scale to a command.
+// Adds --illuminant, --observer and --user-illuminant to a command.
 void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry);
 
-// Adds --scale alone (density has no illuminant).
-void AddScaleOption(CLI::App& command, std::string& scale);
+// Adds --scale and --color-specification to a command that reads spectra files.
+void AddInputOptions(CLI::App& command, InputOptions& input);
+
+// The checked input options; UsageError for an unknown scale.
+SpectraOptions ResolveInput(const InputOptions& input);
 
 // Adds --threads to a command that computes through the batch library.
 void AddThreadsOption(CLI::App& command, int& threads);
@@ -53,7 +61,6 @@ Threads ResolveThreads(int threads);
 struct Colorimetry {
     int32_t illuminant = 3;
     int32_t observer = 1;
-    std::optional<ValueScale> scale;  // --scale, for files that declare none
     std::string userIlluminantFile;
     // "D65/10°"
     std::string Label() const;

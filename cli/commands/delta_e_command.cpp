@@ -20,6 +20,7 @@ namespace {
 struct DeltaECommandOptions {
     OutputOptions output;
     ColorimetryOptions colorimetry;
+    InputOptions input;
     std::string reference;             // file or L,a,b
     std::vector<std::string> samples;  // files or L,a,b
     std::string cmcFactors = "2:1";
@@ -110,9 +111,10 @@ void LabEntriesOfChunk(const SpectraChunk& chunk, const Colorimetry& colorimetry
 }
 
 // The reference: the triple, or the first spectrum of the file (which is read to its end all the same).
-LabEntry ReferenceEntry(const std::string& argument, const Colorimetry& colorimetry, Threads threads) {
+LabEntry ReferenceEntry(const std::string& argument, const Colorimetry& colorimetry, const SpectraOptions& input,
+                        Threads threads) {
     if (const std::optional<LabColor> lab = ParseLabTriple(argument)) return TripleEntry(argument, 0, *lab);
-    SpectraFile file(argument, SpectrumKind::Reflectance, colorimetry.scale);
+    SpectraFile file(argument, SpectrumKind::Reflectance, input);
     SpectraChunk chunk;
     std::vector<LabEntry> entries;
     if (!file.Next(chunk)) throw DataError(file.Name() + ": holds no spectrum for the reference");
@@ -142,10 +144,11 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, 3, "--cie94");
     const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, 3, "--ciede2000");
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
+    const SpectraOptions input = ResolveInput(options.input);
     RegisterUserIlluminantIfNeeded(colorimetry);
 
     const Threads threads = ResolveThreads(options.threads);
-    const LabEntry reference = ReferenceEntry(options.reference, colorimetry, threads);
+    const LabEntry reference = ReferenceEntry(options.reference, colorimetry, input, threads);
     if (!reference.valid) throw DataError(reference.where + ": the reference has no CIELAB value");
 
     const std::vector<Formula> formulas = {
@@ -233,7 +236,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
             writeEntries({TripleEntry(argument, a + 1, *lab)});
             continue;
         }
-        SpectraFile file(argument, SpectrumKind::Reflectance, colorimetry.scale);
+        SpectraFile file(argument, SpectrumKind::Reflectance, input);
         while (file.Next(chunk)) {
             LabEntriesOfChunk(chunk, colorimetry, threads, entries);
             writeEntries(entries);
@@ -257,6 +260,7 @@ RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
     command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")
         ->capture_default_str();
     AddColorimetryOptions(*command, options->colorimetry);
+    AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
     return {command, [options] {

@@ -17,7 +17,7 @@ namespace {
 // The options of the command as given on the command line.
 struct DensityCommandOptions {
     OutputOptions output;
-    std::string scale;
+    InputOptions input;
     std::vector<std::string> files;
     int status = 0;
     int threads = 0;
@@ -26,7 +26,7 @@ struct DensityCommandOptions {
 // Red, green, blue and visual densities of one status for every spectrum.
 int RunDensity(const DensityCommandOptions& options) {
     ParseOutputFormat(options.output.format);
-    const std::optional<ValueScale> scale = ParseValueScale(options.scale);
+    const SpectraOptions input = ResolveInput(options.input);
     if (options.status < 0 || options.status > 4) {
         throw UsageError("--status: " + std::to_string(options.status) + " is not a status from 0 to 4");
     }
@@ -44,7 +44,7 @@ int RunDensity(const DensityCommandOptions& options) {
     SpectraChunk chunk;
     BatchResults<DensityResult> densities;
     for (const std::string& path : options.files) {
-        SpectraFile file(path, SpectrumKind::Reflectance, scale);
+        SpectraFile file(path, SpectrumKind::Reflectance, input);
         while (file.Next(chunk)) {
             DensitiesOfSpectra(chunk.Run(), options.status, threads, densities);
             for (std::size_t s = 0; s < chunk.Size(); ++s) {
@@ -83,7 +83,7 @@ RegisteredCommand RegisterDensityCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("density", "Red, green, blue and visual status densities");
     command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
     command->add_option("--status", options->status, "Density status, 0 to 4")->capture_default_str();
-    AddScaleOption(*command, options->scale);
+    AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
     return {command, [options] {

@@ -17,6 +17,7 @@ namespace {
 struct IndexCommandOptions {
     OutputOptions output;
     ColorimetryOptions colorimetry;
+    InputOptions input;
     std::vector<std::string> files;
     int threads = 0;
 };
@@ -25,6 +26,7 @@ struct IndexCommandOptions {
 int RunIndex(const IndexCommandOptions& options) {
     ParseOutputFormat(options.output.format);
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
+    const SpectraOptions input = ResolveInput(options.input);
     if (!WhitenessAccepts(colorimetry.illuminant)) {
         throw UsageError("--illuminant: CIE whiteness and tint are defined for C, D50 and D65 only, not " +
                          IlluminantName(colorimetry.illuminant));
@@ -46,7 +48,7 @@ int RunIndex(const IndexCommandOptions& options) {
     BatchResults<float> brightness;
     BatchResults<SpektrelBatchWhitenessTint> whiteness;
     for (const std::string& path : options.files) {
-        SpectraFile file(path, SpectrumKind::Reflectance, colorimetry.scale);
+        SpectraFile file(path, SpectrumKind::Reflectance, input);
         while (file.Next(chunk)) {
             BrightnessOfSpectra(chunk.Run(), threads, brightness);
             WhitenessOfSpectra(chunk.Run(), colorimetry.observer, colorimetry.illuminant, threads, whiteness);
@@ -88,6 +90,7 @@ RegisteredCommand RegisterIndexCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand("index", "ISO brightness, CIE whiteness and tint");
     command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
     AddColorimetryOptions(*command, options->colorimetry);
+    AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
     return {command, [options] {

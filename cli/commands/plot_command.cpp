@@ -20,6 +20,7 @@ namespace {
 // The options of the command as given on the command line.
 struct PlotCommandOptions {
     ColorimetryOptions colorimetry;
+    InputOptions input;
     std::vector<std::string> files;
     std::string output;
     std::string title;
@@ -85,13 +86,14 @@ struct PlottedSample {
 // An SVG report: spectral curves on the left, a swatch and CIELAB values per sample on the right.
 int RunPlot(const PlotCommandOptions& options) {
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
+    const SpectraOptions input = ResolveInput(options.input);
     RegisterUserIlluminantIfNeeded(colorimetry);
     // Every file is read to its end, so that a bad file writes no report, but only the first curves are kept.
     std::vector<PlottedSample> samples;
     std::size_t spectraRead = 0;
     SpectraChunk chunk;
     for (const std::string& path : options.files) {
-        SpectraFile file(path, SpectrumKind::Reflectance, colorimetry.scale);
+        SpectraFile file(path, SpectrumKind::Reflectance, input);
         while (file.Next(chunk)) {
             for (std::size_t s = 0; s < chunk.Size() && samples.size() < kMostCurves; ++s) {
                 samples.push_back({chunk.samples[s], chunk.Spectrum(s), {}, false, ""});
@@ -212,6 +214,7 @@ RegisteredCommand RegisterPlotCommand(CLI::App& app) {
         ->required();
     command->add_option("--title", options->title, "Title of the report");
     AddColorimetryOptions(*command, options->colorimetry);
+    AddInputOptions(*command, options->input);
     return {command, [options] { return RunPlot(*options); }};
 }
 

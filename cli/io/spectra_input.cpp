@@ -15,13 +15,14 @@ constexpr double kLargestPlausibleFactor = 1.5;
 constexpr double kSmallestPlausiblePercent = 2.0;
 
 // The reader's options for a file.
-readers::Options ReaderOptions(SpectrumKind kind, std::optional<ValueScale> scale) {
+readers::Options ReaderOptions(SpectrumKind kind, const SpectraOptions& given) {
     readers::Options options;
+    options.colorSpecification = given.colorSpecification;
     // Light-source power has no reflectance scale; the factor scale leaves it as written.
     if (kind == SpectrumKind::LightSource) {
         options.scale = readers::Scale::Factor;
-    } else if (scale) {
-        options.scale = *scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
+    } else if (given.scale) {
+        options.scale = *given.scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
     }
     return options;
 }
@@ -31,11 +32,15 @@ DataError FileError(const readers::ReadError& error) {
     return DataError(error.what());
 }
 
-// Opens the file, turning a reader fault into a DataError.
+// Opens the file, turning a reader fault into a DataError; a CxF3 file that
+// needs a choice of colour specification is told how to give it.
 readers::Reader OpenReader(const std::string& path, const readers::Options& options) {
     try {
         return readers::Reader(path, options);
     } catch (const readers::ReadError& error) {
+        if (options.colorSpecification.empty() && error.Message().find("choose one") != std::string::npos) {
+            throw DataError(std::string(error.what()) + " with --color-specification");
+        }
         throw FileError(error);
     }
 }
@@ -56,8 +61,8 @@ std::vector<float> SpectraChunk::Spectrum(std::size_t i) const {
 }
 
 // Opens the file and finds the 36 grid points among its wavelengths.
-SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, std::optional<ValueScale> scale)
-    : reader_(OpenReader(path, ReaderOptions(kind, scale))), kind_(kind) {
+SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const SpectraOptions& options)
+    : reader_(OpenReader(path, ReaderOptions(kind, options))), kind_(kind) {
     const readers::FileInfo& info = reader_.Info();
     name_ = info.path;
     ShowNewWarnings();

@@ -48,15 +48,21 @@ struct SpectraChunk {
 // call busy, small enough that memory stays a few megabytes whatever the file.
 constexpr std::size_t kChunkSamples = 16384;
 
+// How the files of a run are to be read, as the command line says.
+struct SpectraOptions {
+    std::optional<ValueScale> scale;  // --scale: for files that declare none
+    std::string colorSpecification;   // --color-specification: CxF3 Id or condition (M0 ... M3)
+};
+
 // One file of spectra ("-" is standard input), read chunk by chunk. The scale
 // of reflectance spectra is decided per file: the file's declaration, else
-// `scale` when given, else the data's range; a note says which and why.
+// the options' scale when given, else the data's range; a note says which and why.
 // The reader's warnings (a name that is not UTF-8, values that contradict the
 // declared scale) are shown as they come. Every fault of the file is a
 // DataError naming the file, the line and the sample.
 class SpectraFile {
 public:
-    SpectraFile(const std::string& path, SpectrumKind kind, std::optional<ValueScale> scale);
+    SpectraFile(const std::string& path, SpectrumKind kind, const SpectraOptions& options);
 
     // The next chunk of at most kChunkSamples spectra; false at the end of the file.
     bool Next(SpectraChunk& chunk);

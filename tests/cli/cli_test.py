@@ -422,6 +422,58 @@ class ColorTests(ToolTestCase):
         self.assertEqual(self.ok("color", path, "--format", "csv", "--quiet").stderr, "")
 
 
+# Measurement files as other software writes them, all holding the spectra of samples_percent.cgats:
+# (file, extra arguments, expected ids, expected names; None where the format carries none).
+FORMAT_CASES = [
+    ("chartread.ti3", [], ["1", "2", "3", "4", "5"], ["W1", "G50", "R1", "P1", "B1"]),
+    ("spectra.sp", [], ["1", "2", "3", "4", "5"], None),
+    ("fraction.cgats", [], ["W1", "G50", "R1", "P1", "B1"], None),
+    ("fraction_comma.cgats", [], ["W1", "G50", "R1", "P1", "B1"], None),
+    ("conditions.cxf", ["--color-specification", "M1"], ["W1", "G50", "R1", "P1", "B1"],
+     ["perfect white", "mid grey", "red tile", "brightened paper", "blue tile"]),
+    ("conditions.cxf", ["--color-specification", "CS_M1"], ["W1", "G50", "R1", "P1", "B1"], None),
+]
+
+
+class FileFormatTests(ToolTestCase):
+    def reference(self):
+        return csv_rows(self.ok("color", fixture("samples_percent.cgats"), "--format", "csv").stdout)
+
+    def test_every_format_gives_the_cielab_of_the_percent_file_with_the_defaults(self):
+        reference = self.reference()
+        for name, extra, ids, names in FORMAT_CASES:
+            with self.subTest(file=name, extra=extra):
+                rows = csv_rows(self.ok("color", fixture("formats", name), *extra, "--format", "csv").stdout)
+                self.assertEqual([r["SAMPLE_ID"] for r in rows], ids)
+                if names is not None:
+                    self.assertEqual([r["SAMPLE_NAME"] for r in rows], names)
+                for row, expected in zip(rows, reference):
+                    for key in ("LAB_L", "LAB_A", "LAB_B"):
+                        self.assertAlmostEqual(float(row[key]), float(expected[key]), delta=2e-3)
+
+    def test_scale_comes_from_the_file_and_overrides_only_what_it_leaves_open(self):
+        # SPECTRAL_NORM 100 decides, even against --scale factor; a note names the declaration.
+        result = self.ok("color", fixture("formats", "chartread.ti3"), "--scale", "factor", "--format", "csv")
+        self.assertIn("SPECTRAL_NORM", result.stderr)
+        self.assertAlmostEqual(float(csv_rows(result.stdout)[0]["LAB_L"]), 100.0, delta=0.01)
+
+    def test_standard_input(self):
+        for name in ("samples_percent.cgats", "samples_factor.csv", os.path.join("formats", "conditions.cxf")):
+            with self.subTest(file=name):
+                with open(fixture(name), "rb") as handle:
+                    piped = subprocess.run([TOOL, "color", "-", "--color-specification", "M1", "--format", "csv"],
+                                           stdin=handle, capture_output=True, timeout=60)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                direct = run_bytes("color", fixture(name), "--color-specification", "M1", "--format", "csv")
+                self.assertEqual(piped.stdout, direct.stdout)
+                self.assertIn(b"standard input", piped.stderr)
+
+    def test_cxf3_with_several_conditions_needs_a_choice(self):
+        result = self.fails(1, "color", fixture("formats", "conditions.cxf"),
+                            mentions=("conditions.cxf", "M0", "M1", "M2", "--color-specification"))
+        self.assertEqual(result.stdout, "")
+
+
 class OutputFormatTests(ToolTestCase):
     def test_json_keeps_ids_and_marks_failures_null(self):
         result = run("color", fixture("zero_spectrum.csv"), "--space", "yxy", "--format", "json")
@@ -945,6 +997,10 @@ BAD_INPUT_CASES = [
     (["color", os.path.join(BAD, "coarse_grid.cgats")], 1, ["coarse_grid.cgats", "20 nm steps", "no value at 390"]),
     (["color", os.path.join(BAD, "no_spectral.cgats")], 1, ["no spectral fields", "LAB_L"]),
     (["color", os.path.join(BAD, "include.cgats")], 1, ["include.cgats", "line 2", "include directives"]),
+    (["color", os.path.join(BAD, "include_in_data.cgats")], 1, ["include_in_data.cgats", "line 9", "include"]),
+    (["color", os.path.join(BAD, "include_cr_only.cgats")], 1, ["include_cr_only.cgats", "line 2", "include"]),
+    (["color", os.path.join(BAD, "huge_set_count.cgats")], 1, ["huge_set_count.cgats", "line 6", "1e69"]),
+    (["color", "/dev/zero"], 1, ["/dev/zero", "not a regular file"]),
     (["color", os.path.join(BAD, "text_value.csv")], 1, ["text_value.csv", "line 3", "'abc'", "480 nm"]),
     (["color", os.path.join(BAD, "infinite_value.csv")], 1, ["line 2", "'1e999'"]),
     (["color", os.path.join(BAD, "short_row.csv")], 1, ["short_row.csv", "line 3", "31 fields", "37"]),
@@ -996,6 +1052,42 @@ class BadInputTests(ToolTestCase):
             handle.write("\n".join(lines) + "\n")
         result = self.fails(1, "color", path, mentions=("NUMBER_OF_SETS says 9000", "8999 complete sets"))
         self.assertEqual(result.stdout, "")
+
+    def test_fifos_are_refused_at_once(self):
+        fifo = os.path.join(self.temporary, "fifo")
+        os.mkfifo(fifo)
+        records = os.path.join(self.temporary, "records")
+        self.ok("demo", "--write-records", records, "-q")
+        for arguments in (["color", fifo],
+                          ["color", fixture("samples_percent.cgats"), "--illuminant", "USER", "--user-illuminant", fifo],
+                          ["measure", "--instrument", fifo, "--calibration", os.path.join(records, "calibration.rec"),
+                           "--raw", os.path.join(records, "raw-01-white-tile.rec")]):
+            with self.subTest(arguments=" ".join(arguments)):
+                # run() would wait 120 s for a tool blocked on the FIFO; a prompt refusal takes milliseconds.
+                result = subprocess.run([TOOL, *arguments], capture_output=True, text=True, timeout=10)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("fifo", result.stderr)
+                self.assertIn("not a regular file", result.stderr)
+
+    def test_many_tables(self):
+        # 256 tables broke the former parser's heap; each is a table of one set here.
+        table = "\n".join(["NUMBER_OF_FIELDS 37", "BEGIN_DATA_FORMAT",
+                           "SAMPLE_ID " + " ".join("SPECTRAL_NM%d" % nm for nm in BANDS), "END_DATA_FORMAT",
+                           "NUMBER_OF_SETS 1", "BEGIN_DATA", "1 " + " ".join(["50"] * 36), "END_DATA"])
+        path = os.path.join(self.temporary, "tables.cgats")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write("\n".join(["CGATS.17\n" + table] * 256) + "\n")
+        result = self.fails(1, "color", path, mentions=("tables.cgats", "line", "255"))
+        self.assertEqual(result.stdout, "")
+
+    def test_a_bad_second_file_writes_no_results(self):
+        for output_format in ("csv", "json", "cgats", "table"):
+            result = self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"),
+                                "--format", output_format, mentions=("nan_value.cgats",))
+            self.assertEqual(result.stdout, "", output_format)
+        path = os.path.join(self.temporary, "not-written.csv")
+        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path)
+        self.assertFalse(os.path.exists(path))
 
     def test_a_failed_sample_does_not_hide_the_others(self):
         result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
