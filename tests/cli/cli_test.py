@@ -391,6 +391,27 @@ class ColorTests(ToolTestCase):
         self.assertLess(ten[1]["D65"]["CCT"], default[1]["D65"]["CCT"] - 20)
         self.assertIn("2° observer", self.ok("color", "--help").stdout)
 
+    def test_thread_count_changes_nothing_but_the_speed(self):
+        # Several chunks of the batch library, with refused items (zero spectra have no chromaticity) among them.
+        count = 40000
+        path = os.path.join(self.temporary, "threads.csv")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write("SAMPLE_ID," + ",".join(str(nm) for nm in BANDS) + "\n")
+            for i in range(count):
+                value = 0 if i % 997 == 0 else 5 + (i * 37) % 90
+                handle.write("S%d," % i + ",".join("%d" % (value + b % 5) if value else "0" for b in range(36)) + "\n")
+        outputs = {}
+        for threads in ("1", "3", "0"):
+            result = run("color", path, "--space", "yxy,lab", "--threads", threads, "--format", "csv", "-q")
+            self.assertEqual(result.returncode, 1, result.stderr)
+            outputs[threads] = result.stdout
+        self.assertEqual(outputs["1"], outputs["3"])
+        self.assertEqual(outputs["1"], outputs["0"])
+        rows = csv_rows(outputs["1"])
+        self.assertEqual([r["SAMPLE_ID"] for r in rows], ["S%d" % i for i in range(count)])
+        self.assertEqual(rows[997]["XYY_X"], "")
+        self.assertNotEqual(rows[998]["XYY_X"], "")
+
     def test_example_file_keeps_its_sample_ids(self):
         rows = csv_rows(self.ok("color", os.path.join(EXAMPLES, "spectra.cgats"), "--format", "csv").stdout)
         self.assertEqual([row["SAMPLE_ID"] for row in rows], ["A%d" % i for i in range(1, 9)])
@@ -1114,6 +1135,7 @@ USAGE_CASES = [
     (["color", fixture("light_sources.csv"), "--source", "cct", "--illuminant", "A"], ["--source", "--illuminant"]),
     (["color", fixture("light_sources.csv"), "--source", "lab"], ["--source", "lab"]),
     (["density", fixture("samples_percent.cgats"), "--status", "x"], ["--status"]),
+    (["color", fixture("samples_percent.cgats"), "--threads", "-1"], ["--threads"]),
     (["measure", "--raw", "x.rec"], ["--instrument"]),
     (["demo", "--observer", "4"], ["observer"]),
 ]
