@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -98,17 +99,23 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
     return result;
 }
 
-// The library's results are single precision: 6 to 9 significant digits
-// always suffice to give the very float back.
+// The library's results are single precision: the shortest text that reads
+// back as the very float, with at least 6 significant digits, written as
+// printf's %g writes it (so 0.0001 stays 0.0001). std::to_chars finds the
+// shortest digits and writes them without the C locale, far faster than a
+// printf loop; it runs for every value of a large file.
 std::string ShortestFloat(float value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char shortest[32];
+    const std::to_chars_result scientific =
+        std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* c = shortest; c != scientific.ptr && *c != 'e'; ++c) digits += (*c >= '0' && *c <= '9');
     char buffer[48];
-    for (int digits = 6; digits <= 9; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(buffer, nullptr) == value) break;
-    }
-    return buffer;
+    const std::to_chars_result general =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, std::max(digits, 6));
+    return std::string(buffer, general.ptr);
 }
 
 // printf-style fixed-point formatting.
