@@ -87,6 +87,7 @@ from .errors import (
 from .host_records import Calibration, Conditions, Instrument, RawSignal, SignalBlock
 from .records import NO_VALUE
 from .selectors import COLOR_SPACES, DELTA_E_FORMULAS, ILLUMINANTS, SOURCE_COLOR_SPACES
+from .readers import MeasurementFileError, MeasurementFileWarning, Spectra, read_spectra
 
 __version__ = "1.0.0"
 

@@ -251,7 +251,7 @@ long spektrel_readers_chunk_on_grid(spektrel_readers_file* file, double start, d
     long points = -1;
     Guarded(*file, [&] {
         const FileInfo& info = file->reader->Info();
-        const GridSelection selection(info, Grid{start, end, step}, "the grid asked for");
+        const GridSelection selection(info, Grid{start, end, step}, "a spectrum on the grid");
         const std::size_t needed = selection.Points() * file->chunk.size();
         if (needed > capacity || (values == nullptr && needed != 0)) {
             throw ReadError(info.path, 0, "",

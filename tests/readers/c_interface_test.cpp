@@ -1,0 +1,104 @@
+// The C interface as a host sees it through the shared library: handles,
+// chunks, the grid step and faults, with nothing thrown across it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "spektrel_readers.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(SPEKTREL_READERS_FIXTURES) + "/" + name; }
+
+// Closes a handle however the test ends.
+struct Handle {
+    spektrel_readers_file* file;
+    ~Handle() { spektrel_readers_close(file); }
+};
+
+TEST(ReadersCInterface, ReadsChunksOnTheGridAsFactors) {
+    Handle handle{spektrel_readers_open(Fixture("chartread.ti3").c_str(), nullptr)};
+    spektrel_readers_file* file = handle.file;
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(spektrel_readers_error(file), nullptr);
+    EXPECT_EQ(spektrel_readers_format(file), SPEKTREL_READERS_FORMAT_ARGYLL);
+    ASSERT_EQ(spektrel_readers_wavelength_count(file), 36u);
+    EXPECT_EQ(spektrel_readers_wavelengths(file)[35], 730.0);
+    EXPECT_EQ(spektrel_readers_scale_divisor(file), 100.0);
+    EXPECT_EQ(spektrel_readers_scale_source(file), SPEKTREL_READERS_SCALE_SOURCE_DECLARATION);
+    EXPECT_NE(std::strstr(spektrel_readers_scale_note(file), "SPECTRAL_NORM"), nullptr);
+
+    std::vector<std::string> names;
+    std::vector<float> factors;
+    for (;;) {
+        const long count = spektrel_readers_next(file, 2);
+        ASSERT_GE(count, 0) << spektrel_readers_error(file);
+        if (count == 0) break;
+        for (long i = 0; i < count; ++i) names.push_back(spektrel_readers_sample_name(file, static_cast<size_t>(i)));
+        std::vector<float> chunk(static_cast<size_t>(count) * 36);
+        ASSERT_EQ(spektrel_readers_chunk_on_grid(file, 380, 730, 10, 1, chunk.data(), chunk.size()), 36);
+        factors.insert(factors.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A1", "A2", "A3", "A4", "A5"}));
+    ASSERT_EQ(factors.size(), 5u * 36u);
+    EXPECT_EQ(factors[36], 0.0512f);
+    EXPECT_EQ(spektrel_readers_sample_id(file, 0), nullptr);  // past the last chunk
+    EXPECT_EQ(spektrel_readers_warning_count(file), 0u);
+}
+
+TEST(ReadersCInterface, FaultsAreReportedNotThrown) {
+    Handle missing{spektrel_readers_open("/no/such/file.cgats", nullptr)};
+    ASSERT_NE(missing.file, nullptr);
+    ASSERT_NE(spektrel_readers_error(missing.file), nullptr);
+    EXPECT_NE(std::strstr(spektrel_readers_error(missing.file), "/no/such/file.cgats: cannot open"), nullptr);
+    EXPECT_EQ(spektrel_readers_next(missing.file, 10), -1);
+    EXPECT_EQ(spektrel_readers_wavelength_count(missing.file), 0u);
+
+    const char text[] = "SAMPLE_ID,380,390\n1,50,nan\n";
+    spektrel_readers_options options{SPEKTREL_READERS_FORMAT_AUTOMATIC, SPEKTREL_READERS_SCALE_PERCENT, nullptr,
+                                     "bad.csv"};
+    Handle bad{spektrel_readers_open_memory(text, sizeof text - 1, &options)};
+    // With the scale given nothing is read ahead: the fault comes with the sample.
+    ASSERT_EQ(spektrel_readers_error(bad.file), nullptr);
+    EXPECT_EQ(spektrel_readers_next(bad.file, 10), -1);
+    ASSERT_NE(spektrel_readers_error(bad.file), nullptr);
+    EXPECT_STREQ(spektrel_readers_error(bad.file), "bad.csv: line 2, sample '1': value 'nan' at 390 nm is not a finite number");
+    EXPECT_EQ(spektrel_readers_error_line(bad.file), 2u);
+    EXPECT_STREQ(spektrel_readers_error_sample(bad.file), "'1'");
+    EXPECT_STREQ(spektrel_readers_error_message(bad.file), "value 'nan' at 390 nm is not a finite number");
+
+    options.format = 99;
+    Handle unknown{spektrel_readers_open_memory(text, sizeof text - 1, &options)};
+    EXPECT_NE(std::strstr(spektrel_readers_error(unknown.file), "unknown format code 99"), nullptr);
+
+    // A grid the file does not cover, and too little room, fault the handle.
+    const char good[] = "SAMPLE_ID,380,390\n1,50,60\n";
+    Handle narrow{spektrel_readers_open_memory(good, sizeof good - 1, nullptr)};
+    ASSERT_EQ(spektrel_readers_next(narrow.file, 10), 1);
+    float values[2];
+    EXPECT_EQ(spektrel_readers_chunk_on_grid(narrow.file, 380, 390, 10, 1, values, 1), -1);
+    EXPECT_NE(std::strstr(spektrel_readers_error(narrow.file), "room for 1 values"), nullptr);
+
+    spektrel_readers_close(nullptr);
+    EXPECT_NE(spektrel_readers_error(nullptr), nullptr);
+}
+
+TEST(ReadersCInterface, UserIlluminant) {
+    float power[SPEKTREL_READERS_USER_ILLUMINANT_POINTS] = {};
+    char message[256] = "unchanged";
+    ASSERT_EQ(spektrel_readers_read_user_illuminant(Fixture("user_illuminant_d65.csv").c_str(), power, message,
+                                                     sizeof message),
+              0)
+        << message;
+    EXPECT_STREQ(message, "");
+    EXPECT_EQ(power[0], 0.0341f);
+    EXPECT_EQ(power[96], 63.3828f);
+    char small[16];
+    EXPECT_EQ(spektrel_readers_read_user_illuminant(Fixture("chartread.ti3").c_str(), power, small, sizeof small),
+              -1);
+    EXPECT_EQ(std::strlen(small), sizeof small - 1);
+}
+
+}  // namespace

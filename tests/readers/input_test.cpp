@@ -1,0 +1,67 @@
+// Lines of a file however its bytes arrive: a CR or a CRLF split between
+// two reads is one line ending.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input.h"
+
+namespace spektrel::readers {
+namespace {
+
+// Hands out the bytes a few at a time, as a pipe may.
+class TrickleBytes final : public ByteSource {
+public:
+    TrickleBytes(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        const std::size_t count = std::min({size, step_, bytes_.size() - at_});
+        std::memcpy(buffer, bytes_.data() + at_, count);
+        at_ += count;
+        return count;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t step_;
+    std::size_t at_ = 0;
+};
+
+std::vector<std::string> LinesOf(const std::string& bytes, std::size_t step) {
+    Input input(std::make_unique<TrickleBytes>(bytes, step), "trickle");
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (input.NextLine(line)) {
+        lines.emplace_back(line);
+        EXPECT_EQ(input.LineNumber(), lines.size());
+    }
+    return lines;
+}
+
+TEST(Input, LineEndingsWhateverTheReadSizes) {
+    const std::string text = "\xEF\xBB\xBF" "a\r\nbb\rccc\n\nlast";
+    const std::vector<std::string> expected = {"a", "bb", "ccc", "", "last"};
+    for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}}) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(LinesOf(text, step), expected);
+    }
+    // A CR that ends the input ends its line; no empty line follows.
+    EXPECT_EQ(LinesOf("x\r", 1), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(LinesOf("", 1), std::vector<std::string>{});
+}
+
+TEST(Input, PeekDoesNotConsumeAndSkipsTheByteOrderMark) {
+    Input input(std::make_unique<TrickleBytes>("\xEF\xBB\xBF" "CGATS.17\nX", 2), "trickle");
+    EXPECT_EQ(input.Peek(5), "CGATS");
+    EXPECT_EQ(input.Peek(100), "CGATS.17\nX");
+    std::string_view line;
+    ASSERT_TRUE(input.NextLine(line));
+    EXPECT_EQ(line, "CGATS.17");
+    EXPECT_EQ(input.ReadRest(10), "X");
+}
+
+}  // namespace
+}  // namespace spektrel::readers

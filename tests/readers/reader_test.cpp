@@ -1,0 +1,273 @@
+// The reader core: one set of spectra through every format, the scale of a
+// file, chunks, names made safe, and inputs that are not files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reader_test_support.h"
+
+namespace spektrel::readers {
+namespace {
+
+using testing::Cgats;
+using testing::ErrorOf;
+using testing::FactorsOf;
+using testing::Fixture;
+using testing::Mentions;
+using testing::ReadAll;
+using testing::ReadText;
+
+const std::string kTwoBands = "SAMPLE_ID SPECTRAL_NM380 SPECTRAL_NM390";
+
+// The same five patches, as each program writes them, give the same floats.
+TEST(Reader, EveryFormatGivesTheSameFactors) {
+    const auto reference = FactorsOf(Fixture("reference_percent.cgats"));
+    ASSERT_EQ(reference.size(), 5u);
+    EXPECT_EQ(reference[3][6], 1.0425f);  // the brightened paper at 440 nm
+    Options m1;
+    m1.colorSpecification = "M1";
+    const std::vector<std::pair<std::string, Options>> files = {
+        {"fraction.cgats", {}},     {"fraction_comma.cgats", {}},          {"chartread.ti3", {}},
+        {"spectra.sp", {}},         {"rows_factor.csv", {}},               {"columns_percent_semicolon.csv", {}},
+        {"conditions.cxf", m1},
+    };
+    for (const auto& [name, options] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FactorsOf(Fixture(name), options), reference);
+    }
+}
+
+TEST(Reader, FormatIsFoundFromTheContentBeforeTheName) {
+    struct Case {
+        std::string text;
+        std::string name;
+        Format format;
+    };
+    const std::string cgats = Cgats(kTwoBands, 3, {"a 0.1 0.2"});
+    const std::vector<Case> cases = {
+        {cgats, "export.csv", Format::Cgats},
+        {cgats, "-", Format::Cgats},
+        {"CTI3\n" + cgats.substr(9), "chart.txt", Format::Argyll},
+        {"SAMPLE_ID,380,390\na,0.1,0.2\n", "noextension", Format::Csv},
+        {"<?xml version=\"1.0\"?><CxF><Resources><ObjectCollection><Object Id=\"1\"><ColorValues>"
+         "<ReflectanceSpectrum StartWL=\"380\">0.1 0.2</ReflectanceSpectrum></ColorValues></Object>"
+         "</ObjectCollection></Resources></CxF>",
+         "measurements.txt", Format::Cxf3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileInfo info;
+        EXPECT_EQ(ReadText({c.text, c.name}, nullptr, &info).size(), 1u);
+        EXPECT_EQ(info.format, c.format);
+        EXPECT_EQ(info.wavelengths, (std::vector<double>{380, 390}));
+    }
+}
+
+TEST(Reader, ScaleFromDeclarationThenCallerThenData) {
+    struct Case {
+        const char* what;
+        std::string keywords;
+        std::string values;
+        std::optional<Scale> given;
+        double divisor;
+        ScaleSource source;
+        std::vector<std::string> warning;  // empty for none
+    };
+    const std::vector<Case> cases = {
+        {"percent by range", "", "50 60", {}, 100, ScaleSource::DataRange, {}},
+        {"factors by range", "", "0.5 1.2", {}, 1, ScaleSource::DataRange, {}},
+        {"between the scales", "", "0.5 1.8", {}, 1, ScaleSource::DataRange, {"1.8", "could be either scale"}},
+        {"caller says percent", "", "0.5 0.6", Scale::Percent, 100, ScaleSource::Caller,
+         {"largest value is 0.6", "looks like reflectance factors", "--scale factor"}},
+        {"caller says factor", "", "50 60", Scale::Factor, 1, ScaleSource::Caller,
+         {"line 8, sample 'a'", "the value 50 at 380 nm looks like percent", "--scale percent"}},
+        {"declaration beats the caller", "SPECTRAL_NORM \"100.0\"\n", "50 60", Scale::Factor, 100,
+         ScaleSource::Declaration, {"declares its scale (percent)", "the given scale factor is not used"}},
+        {"declared factors hold percent", "SPECTRAL_NORM 1\n", "50 60", {}, 1, ScaleSource::Declaration,
+         {"looks like percent, but the file declares reflectance factors"}},
+        {"declared percent holds factors", "SPECTRAL_NORM 100\n", "0.5 0.6", {}, 100, ScaleSource::Declaration,
+         {"looks like reflectance factors, but the file declares percent"}},
+        {"any other norm", "SPECTRAL_NORM 50\n", "25 30", {}, 50, ScaleSource::Declaration, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options options;
+        options.scale = c.given;
+        std::vector<std::string> warnings;
+        FileInfo info;
+        ReadText({Cgats(kTwoBands, 3, {"a " + c.values}, c.keywords), "text.cgats", options}, &warnings, &info);
+        EXPECT_EQ(info.scale.divisor, c.divisor);
+        EXPECT_EQ(info.scale.source, c.source);
+        EXPECT_FALSE(info.scale.note.empty());
+        if (c.warning.empty()) {
+            EXPECT_EQ(warnings, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_TRUE(Mentions(warnings[0], c.warning));
+        }
+    }
+}
+
+TEST(Reader, PercentBeyondTheLookaheadOfAFactorFileIsWarnedAbout) {
+    std::vector<std::string> lines(Limits::kScaleLookahead, "a 0.5 0.5");
+    lines.push_back("late 50 0.5");
+    std::vector<std::string> warnings;
+    FileInfo info;
+    const std::vector<Sample> samples = ReadText({Cgats(kTwoBands, 3, lines)}, &warnings, &info);
+    EXPECT_EQ(samples.size(), Limits::kScaleLookahead + 1);
+    EXPECT_EQ(info.scale.divisor, 1.0);
+    EXPECT_TRUE(Mentions(info.scale.note, {"of its first 4096 samples"}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(Mentions(warnings[0], {"sample 'late'", "taken as factors from the first samples"}));
+}
+
+TEST(Reader, ChunksKeepTheirBoundAndAFaultStays) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 10; ++i) lines.push_back("s" + std::to_string(i) + " 0.1 0.2");
+    lines.push_back("bad 0.1 x");
+    const std::string text = Cgats(kTwoBands, 3, lines);
+    // A given scale: no samples are read ahead to decide it.
+    Options options;
+    options.scale = Scale::Factor;
+    Reader reader(text.data(), text.size(), options);
+    std::vector<Sample> chunk;
+    EXPECT_EQ(reader.ReadChunk(chunk, 4), 4u);
+    EXPECT_EQ(chunk[3].position, 4u);
+    EXPECT_EQ(reader.ReadChunk(chunk, 4), 4u);
+    EXPECT_EQ(chunk[0].id, "s5");
+    EXPECT_EQ(reader.ReadChunk(chunk, 2), 2u);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const ReadError error = ErrorOf([&] { reader.ReadChunk(chunk, 4); });
+        EXPECT_EQ(error.Line(), 18u);
+        EXPECT_EQ(error.SampleText(), "'bad'");
+        EXPECT_TRUE(chunk.empty());
+    }
+    const std::string good = Cgats(kTwoBands, 3, {"a 1 2"});
+    Reader ending(good.data(), good.size());
+    EXPECT_EQ(ending.ReadChunk(chunk, 10), 1u);
+    EXPECT_EQ(ending.ReadChunk(chunk, 10), 0u);
+    EXPECT_EQ(ending.ReadChunk(chunk, 10), 0u);
+}
+
+TEST(Reader, NamesThatAreNotTextAreMadeVisible) {
+    const std::string fields = "SAMPLE_ID SAMPLE_NAME SPECTRAL_NM380";
+    const std::string nul("nul\0byte", 8);
+    const std::vector<std::string> lines = {
+        "ok \"caf\xC3\xA9 \xE6\x97\xA5\" 1", "n \"" + nul + "\" 1", "u \"bad\xFF\xFE utf8\" 1",
+        "o \"overlong \xC0\xAF\" 1",       "c \"bell\x07\" 1",       "s \"surrogate \xED\xA0\x80\" 1",
+        "\"id\x1B[31m\" red 1",
+    };
+    std::vector<std::string> warnings;
+    const std::vector<Sample> samples = ReadText({Cgats(fields, 3, lines)}, &warnings);
+    ASSERT_EQ(samples.size(), 7u);
+    const std::string r = "\xEF\xBF\xBD";
+    EXPECT_EQ(samples[0].name, "caf\xC3\xA9 \xE6\x97\xA5");
+    EXPECT_EQ(samples[1].name, "nul" + r + "byte");
+    EXPECT_EQ(samples[2].name, "bad" + r + r + " utf8");
+    EXPECT_EQ(samples[3].name, "overlong " + r + r);
+    EXPECT_EQ(samples[4].name, "bell" + r);
+    EXPECT_EQ(samples[5].name, "surrogate " + r + r + r);
+    EXPECT_EQ(samples[6].id, "id" + r + "[31m");
+    ASSERT_EQ(warnings.size(), 6u);
+    EXPECT_TRUE(Mentions(warnings[0], {"text.cgats: line 9, sample 'n': the name has bytes", "U+FFFD"}));
+    EXPECT_TRUE(Mentions(warnings[5], {"the id has bytes"}));
+}
+
+TEST(Reader, WarningsAreBoundedInNumber) {
+    std::vector<std::string> lines(500, "x \"\xFF\" 1");
+    std::vector<std::string> warnings;
+    EXPECT_EQ(ReadText({Cgats("SAMPLE_ID SAMPLE_NAME SPECTRAL_NM380", 3, lines)}, &warnings).size(), 500u);
+    EXPECT_EQ(warnings.size(), 101u);
+    EXPECT_TRUE(Mentions(warnings.back(), {"further warnings about this file are left out"}));
+}
+
+TEST(Reader, EmptyFilesAndStreams) {
+    for (const char* text : {"", "  \n\r\n\t\n"}) {
+        const ReadError error = ErrorOf([&] { ReadText({text, "empty.csv"}); });
+        EXPECT_EQ(std::string(error.what()), "empty.csv: the file is empty");
+    }
+    std::istringstream stream("SAMPLE_ID;380;390\r\na;0,5;0,25\r\n");
+    Options options;
+    options.displayName = "from a stream";
+    Reader reader(stream, options);
+    EXPECT_EQ(reader.Info().path, "from a stream");
+    const std::vector<Sample> samples = ReadAll(reader);
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].values, (std::vector<double>{0.5, 0.25}));
+}
+
+// A temporary directory removed with its content.
+struct TemporaryDirectory {
+    std::string path;
+    TemporaryDirectory() {
+        char name[] = "/tmp/spektrel-readers-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TemporaryDirectory() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+// Opening must come back without waiting for a writer, a device or a directory.
+TEST(Reader, DirectoriesFifosAndDevicesAreRefusedAtOnce) {
+    TemporaryDirectory directory;
+    const std::string fifo = directory.path + "/measurements.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {directory.path, "not a regular file (a directory)"},
+        {fifo, "not a regular file (a FIFO)"},
+        {"/dev/zero", "not a regular file (a character device)"},
+        {directory.path + "/missing.cgats", "cannot open: No such file or directory"},
+    };
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        auto attempt = std::async(std::launch::async, [path = path] {
+            try {
+                Reader reader(path);
+            } catch (const ReadError& error) {
+                return std::string(error.what());
+            }
+            return std::string("opened");
+        });
+        ASSERT_EQ(attempt.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "blocked";
+        EXPECT_EQ(attempt.get(), path + ": " + message);
+    }
+}
+
+TEST(Reader, StandardInputIsDash) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string text = "nm,U\n380,0.5\n390,0.25\n";
+    ASSERT_EQ(::write(pipeEnds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(pipeEnds[1]);
+    const int savedInput = ::dup(0);
+    ::dup2(pipeEnds[0], 0);
+    ::close(pipeEnds[0]);
+    std::vector<Sample> samples;
+    std::string path;
+    try {
+        Reader reader("-");
+        path = reader.Info().path;
+        samples = ReadAll(reader);
+    } catch (...) {
+        ::dup2(savedInput, 0);
+        throw;
+    }
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    EXPECT_EQ(path, "standard input");
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].name, "U");
+    EXPECT_EQ(samples[0].values, (std::vector<double>{0.5, 0.25}));
+}
+
+}  // namespace
+}  // namespace spektrel::readers
