@@ -31,6 +31,8 @@ std::string FixedDecimals(double value, int decimals);
 // C0 or C1 control character or DEL becomes U+FFFD, so that the replacement
 // shows where something was. `changed` (when given) tells whether anything was.
 std::string ValidUtf8Text(std::string_view text, bool* changed = nullptr);
+// Whether ValidUtf8Text would leave the text as it is.
+bool IsValidUtf8Text(std::string_view text);
 // The replacement character U+FFFD in UTF-8.
 inline constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 // A text quoted for a message, with control characters made visible and long texts cut.

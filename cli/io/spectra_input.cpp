@@ -102,9 +102,11 @@ bool SpectraFile::Next(SpectraChunk& chunk) {
         identity.name = sample.name;
         // The reader has checked what it read; this keeps the promise of the
         // outputs whatever reaches them.
-        const std::string where = SampleWhere(identity);
-        identity.id = ValidatedName(identity.id, "id", where);
-        identity.name = ValidatedName(identity.name, "name", where);
+        if (!IsValidUtf8Text(identity.id) || !IsValidUtf8Text(identity.name)) {
+            const std::string where = SampleWhere(identity);
+            identity.id = ValidatedName(identity.id, "id", where);
+            identity.name = ValidatedName(identity.name, "name", where);
+        }
     }
     if (scaleFromCaller_) {
         for (float value : chunk.values) largestFactor_ = std::max(largestFactor_, static_cast<double>(value));
