@@ -31,13 +31,16 @@ struct DeltaECommandOptions {
 
 // A colour to compare: from the command line or from a spectrum of a file.
 struct LabEntry {
-    std::string file;  // empty for command-line triples
-    std::string id;
-    std::string name;
-    std::string where;  // for messages
+    SampleIdentity sample;  // file empty for command-line triples
+    std::string argument;   // the triple as given
     LabColor lab{};
     bool valid = false;
 };
+
+// The entry as messages name it; built only for a message.
+std::string Where(const LabEntry& entry) {
+    return entry.sample.file.empty() ? "Lab " + Quoted(entry.argument) : SampleWhere(entry.sample);
+}
 
 // "L,a,b" as three finite numbers, or nothing.
 std::optional<LabColor> ParseLabTriple(const std::string& text) {
@@ -82,9 +85,9 @@ std::string FactorText(const DeltaEFactors& factors, int count) {
 // A CIELAB triple of the command line as the one entry of its argument.
 LabEntry TripleEntry(const std::string& argument, std::size_t position, const LabColor& lab) {
     LabEntry entry;
-    entry.id = "arg" + std::to_string(position);
-    entry.name = argument;
-    entry.where = "Lab " + Quoted(argument);
+    entry.sample.id = "arg" + std::to_string(position);
+    entry.sample.name = argument;
+    entry.argument = argument;
     entry.lab = lab;
     entry.valid = true;
     return entry;
@@ -98,9 +101,9 @@ void LabEntriesOfChunk(const SpectraChunk& chunk, const Colorimetry& colorimetry
     entries.clear();
     for (std::size_t s = 0; s < chunk.Size(); ++s) {
         const SampleIdentity& sample = chunk.samples[s];
-        LabEntry entry{sample.file, sample.id, sample.name, SampleWhere(sample), {}, false};
+        LabEntry entry{sample, "", {}, false};
         if (colors.codes[s] != RESULT_OK) {
-            diagnostics().SampleError(entry.where + ": " + DescribeCall("_SpectrumToColor", colors.codes[s]));
+            diagnostics().SampleError(Where(entry) + ": " + DescribeCall("_SpectrumToColor", colors.codes[s]));
         } else {
             const SpektrelBatchColor& color = colors.values[s];
             entry.lab = LabColor{color.value1, color.value2, color.value3};
@@ -149,7 +152,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
 
     const Threads threads = ResolveThreads(options.threads);
     const LabEntry reference = ReferenceEntry(options.reference, colorimetry, input, threads);
-    if (!reference.valid) throw DataError(reference.where + ": the reference has no CIELAB value");
+    if (!reference.valid) throw DataError(Where(reference) + ": the reference has no CIELAB value");
 
     const std::vector<Formula> formulas = {
         {DELTA_E_CIE76, "LAB_DE", "dE*ab", nullptr},
@@ -160,7 +163,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
 
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
-    table.title = "Colour differences against " + reference.where + ": L* " +
+    table.title = "Colour differences against " + Where(reference) + ": L* " +
                   FixedDecimals(reference.lab.L, 2) + ", a* " + FixedDecimals(reference.lab.a, 2) + ", b* " +
                   FixedDecimals(reference.lab.b, 2) + " (" + colorimetry.Label() + ")";
     table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
@@ -202,9 +205,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
         for (std::size_t s = 0; s < entries.size(); ++s) {
             const LabEntry& sample = entries[s];
             const std::size_t row = table.AddRow();
-            if (withFile) table.SetText(row, fileColumn, sample.file);
-            table.SetText(row, idColumn, sample.id);
-            table.SetText(row, nameColumn, sample.name);
+            if (withFile) table.SetText(row, fileColumn, sample.sample.file);
+            table.SetText(row, idColumn, sample.sample.id);
+            table.SetText(row, nameColumn, sample.sample.name);
             if (!sample.valid) continue;
             table.SetNumber(row, labColumn, sample.lab.L);
             table.SetNumber(row, labColumn + 1, sample.lab.a);
@@ -218,7 +221,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
                     table.SetNumber(row, componentColumn + 2, result.db);
                 }
                 if (code != RESULT_OK) {
-                    diagnostics().SampleError(sample.where + ": " + formulas[f].heading + ": " +
+                    diagnostics().SampleError(Where(sample) + ": " + formulas[f].heading + ": " +
                                               DescribeCall("_CalcDeltaE", code));
                     continue;
                 }

@@ -31,7 +31,7 @@ std::string DestinationName(const std::string& path) {
 // Writes text to a stream, or fails naming the destination.
 void Put(std::FILE* stream, const std::string& text, const std::string& destination) {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
-        throw DataError(destination + ": cannot write the results: " + std::strerror(errno));
+        throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
     }
 }
 
@@ -43,12 +43,12 @@ ResultOutput::ResultOutput(OutputFormat format, const std::string& path) : forma
         const bool writable = ::access(path_.c_str(), F_OK) == 0
                                   ? ::access(path_.c_str(), W_OK) == 0
                                   : ::access(DirectoryOf(path_).c_str(), W_OK | X_OK) == 0;
-        if (!writable) throw DataError(path_ + ": cannot create: " + std::strerror(errno));
+        if (!writable) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
     }
     if (format_ == OutputFormat::Table) return;
     spool_ = std::tmpfile();
     if (spool_ == nullptr) {
-        throw DataError(std::string("cannot create a temporary file for the results: ") + std::strerror(errno));
+        throw OutputError(std::string("cannot create a temporary file for the results: ") + std::strerror(errno));
     }
 }
 
@@ -70,7 +70,7 @@ void ResultOutput::TakeRows(ResultTable& table) {
 void ResultOutput::Finish(ResultTable& table) {
     const std::string destination = DestinationName(path_);
     std::FILE* stream = IsStandardOutput(path_) ? stdout : std::fopen(path_.c_str(), "wb");
-    if (stream == nullptr) throw DataError(path_ + ": cannot create: " + std::strerror(errno));
+    if (stream == nullptr) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
     struct Closer {
         std::FILE* stream;
         bool owned;
@@ -85,27 +85,27 @@ void ResultOutput::Finish(ResultTable& table) {
         TakeRows(table);
         Put(stream, FormatHead(table, format_, rowsTaken_), destination);
         if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
-            throw DataError(std::string("cannot read back the temporary file of the results: ") +
+            throw OutputError(std::string("cannot read back the temporary file of the results: ") +
                             std::strerror(errno));
         }
         std::vector<char> buffer(1 << 20);
         for (;;) {
             const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), spool_);
             if (got > 0 && std::fwrite(buffer.data(), 1, got, stream) != got) {
-                throw DataError(destination + ": cannot write the results: " + std::strerror(errno));
+                throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
             }
             if (got < buffer.size()) break;
         }
-        if (std::ferror(spool_)) throw DataError("cannot read back the temporary file of the results");
+        if (std::ferror(spool_)) throw OutputError("cannot read back the temporary file of the results");
         Put(stream, FormatTail(table, format_, rowsTaken_), destination);
     }
     if (std::fflush(stream) != 0) {
-        throw DataError(destination + ": cannot write the results: " + std::strerror(errno));
+        throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
     }
     if (closer.owned) {
         closer.owned = false;
         if (std::fclose(stream) != 0) {
-            throw DataError(destination + ": cannot write the results: " + std::strerror(errno));
+            throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
         }
     }
 }

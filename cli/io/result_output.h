@@ -21,7 +21,8 @@ namespace spektrel::cli {
 class ResultOutput {
 public:
     // `path` empty or "-" is standard output. A path that cannot be written
-    // is refused here, before any input is read.
+    // is refused here, before any input is read. Every failure to write the
+    // results is an OutputError (exit status 3).
     ResultOutput(OutputFormat format, const std::string& path);
     ~ResultOutput();
     ResultOutput(const ResultOutput&) = delete;

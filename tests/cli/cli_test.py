@@ -690,6 +690,23 @@ class ValidOutputTests(ToolTestCase):
                              (read["LAB_L"], read["LAB_A"], read["LAB_B"]))
 
 
+class UnwritableResultsTests(ToolTestCase):
+    def test_results_that_cannot_be_written_exit_with_status_3(self):
+        sample = fixture("samples_percent.cgats")
+        for command in (["color", sample], ["index", sample], ["density", sample],
+                        ["delta-e", "--reference", "50,0,0", sample]):
+            for output_format in ("table", "csv", "json", "cgats"):
+                with self.subTest(command=command[0], format=output_format):
+                    self.fails(3, *command, "--format", output_format, "-o", "/nonexistent/out.txt",
+                               mentions=("/nonexistent/out.txt", "cannot create"))
+                    if os.path.exists("/dev/full"):
+                        with open("/dev/full", "w") as full:
+                            result = subprocess.run([TOOL, *command, "--format", output_format], stdout=full,
+                                                    stderr=subprocess.PIPE, text=True, timeout=60)
+                        self.assertEqual(result.returncode, 3, result.stderr)
+                        self.assertIn("standard output", result.stderr)
+
+
 class DeltaETests(ToolTestCase):
     def test_published_ciede2000_pairs(self):
         for reference, sample, expected in (("50,0,-82.7485", "50,2.6772,-79.7751", 2.0425),
