@@ -464,10 +464,9 @@ private:
     // A spectral value: finite and of a sane magnitude.
     double Value(const Token& token, double wavelength) {
         const std::optional<double> value = Number(TrimView(token.text));
-        const std::string at = " at " + Nanometres(wavelength) + " nm";
-        if (!value) FailInSample(Line(), "value " + Quoted(token.text) + at + " is not a finite number");
-        if (std::fabs(*value) > Limits::kLargestValue) {
-            FailInSample(Line(), "value " + Quoted(token.text) + at + " is out of range");
+        if (!value || std::fabs(*value) > Limits::kLargestValue) {
+            FailInSample(Line(), "value " + Quoted(token.text) + " at " + Nanometres(wavelength) + " nm " +
+                                     (value ? "is out of range" : "is not a finite number"));
         }
         return *value;
     }

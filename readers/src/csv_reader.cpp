@@ -195,19 +195,23 @@ private:
         const std::string sampleText = Quoted(sample.id);
         sample.values.reserve(spectral_.size());
         for (const auto& [wavelength, column] : spectral_) {
-            sample.values.push_back(Cell(fields_[column], number, sampleText, " at " + Nanometres(wavelength) + " nm"));
+            sample.values.push_back(Cell(fields_[column], number, sampleText, wavelength, 0));
         }
     }
 
     // A cell's value; ReadError naming line, sample and place otherwise.
-    double Cell(const std::string& field, std::size_t number, const std::string& sampleText,
-                const std::string& at) const {
+    // The place is " at 380 nm" for a wavelength, " (column 3)" for a column.
+    double Cell(const std::string& field, std::size_t number, const std::string& sampleText, double wavelength,
+                std::size_t column) const {
+        const auto at = [&] {
+            return column != 0 ? " (column " + std::to_string(column) + ")" : " at " + Nanometres(wavelength) + " nm";
+        };
         const std::string cell = Trim(field);
-        if (cell.empty()) context_.Fail(number, sampleText, "no value" + at);
+        if (cell.empty()) context_.Fail(number, sampleText, "no value" + at());
         const std::optional<double> value = ParseCell(cell, delimiter_);
-        if (!value) context_.Fail(number, sampleText, "value " + Quoted(cell) + at + " is not a finite number");
+        if (!value) context_.Fail(number, sampleText, "value " + Quoted(cell) + at() + " is not a finite number");
         if (std::fabs(*value) > Limits::kLargestValue) {
-            context_.Fail(number, sampleText, "value " + Quoted(cell) + at + " is out of range");
+            context_.Fail(number, sampleText, "value " + Quoted(cell) + at() + " is out of range");
         }
         return *value;
     }
@@ -242,8 +246,7 @@ private:
             }
             std::vector<double> row(sampleCount);
             for (std::size_t s = 0; s < sampleCount; ++s) {
-                row[s] = Cell(fields_[s + 1], number, Quoted(columnSamples_[s].id),
-                              " (column " + std::to_string(s + 2) + ")");
+                row[s] = Cell(fields_[s + 1], number, Quoted(columnSamples_[s].id), 0.0, s + 2);
             }
             rows.emplace_back(*wavelength, values.size());
             values.push_back(std::move(row));
