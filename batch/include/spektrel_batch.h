@@ -34,10 +34,11 @@
  * @p threads is the most threads an array is spread over: 0 = one per
  * hardware thread (spektrel_batch_hardware_threads()), 1 = the calling thread
  * only, N = at most N, the calling thread among them. Small arrays use fewer
- * threads (at least #SPEKTREL_BATCH_MIN_ITEMS_PER_THREAD items each). Each
- * thread computes one contiguous run of items in order; the call returns when
- * all are done, and starts no thread that outlives it. If the system refuses
- * a thread, its items are computed on the calling thread.
+ * threads (at least #SPEKTREL_BATCH_MIN_ITEMS_PER_THREAD items each). The
+ * threads take runs of consecutive items until none are left (a thread that
+ * the machine slows down takes fewer); the call returns when all are done,
+ * and starts no thread that outlives it. If the system refuses a thread, the
+ * others take its share.
  *
  * Calls that name illuminant 14 (#SPEKTREL_ILLUMINANT_USER: colour, or
  * whiteness with illuminant 14) read the user illuminant's process-wide

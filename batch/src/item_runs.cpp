@@ -1,6 +1,7 @@
 #include "item_runs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -28,32 +29,35 @@ void RunItems(int64_t count, int32_t requested, RunBody body, const void* contex
         return;
     }
     const int32_t threads = ThreadsFor(count, requested);
-    // Run r starts at floor(r * count / threads): equal shares to within one
-    // item, computed without a product that could overflow.
-    const int64_t share = count / threads;
-    const int64_t remainder = count % threads;
-    auto runBegin = [share, remainder, threads](int64_t run) {
-        return share * run + (remainder * run) / threads;
-    };
     if (threads == 1) {
         body(context, 0, count);
         return;
     }
+    // The threads take runs of consecutive items from a shared counter until
+    // none are left, so that a thread slowed down by other work on the
+    // machine takes fewer runs instead of holding up the whole call. A run
+    // is long enough that taking it costs nothing against computing it.
+    const int64_t run = std::max<int64_t>(256, std::min<int64_t>(4096, count / (8 * int64_t{threads})));
+    std::atomic<int64_t> next{0};
+    auto work = [&next, count, run, body, context] {
+        for (;;) {
+            const int64_t begin = next.fetch_add(run);
+            if (begin >= count) {
+                return;
+            }
+            body(context, begin, std::min(begin + run, count));
+        }
+    };
     std::vector<std::thread> workers;
-    int32_t started = 0;
     try {
         workers.reserve(static_cast<std::size_t>(threads - 1));
-        for (int32_t run = 1; run < threads; ++run) {
-            workers.emplace_back(body, context, runBegin(run), runBegin(run + 1));
-            ++started;
+        for (int32_t worker = 1; worker < threads; ++worker) {
+            workers.emplace_back(work);
         }
     } catch (const std::exception&) {
-        // No more threads to be had: the runs not started fall to this thread.
+        // No more threads to be had: the calling thread takes the runs they leave.
     }
-    body(context, 0, runBegin(1));
-    for (int32_t run = started + 1; run < threads; ++run) {
-        body(context, runBegin(run), runBegin(run + 1));
-    }
+    work();
     for (std::thread& worker : workers) {
         worker.join();
     }

@@ -1,6 +1,6 @@
-// Spreading the items of one batch call over threads: each thread computes
-// one contiguous run of items, in order, and the call returns when all runs
-// are done.
+// Spreading the items of one batch call over threads: the threads take runs
+// of consecutive items (each run computed in order) until none are left, and
+// the call returns when all runs are done.
 #ifndef SPEKTREL_BATCH_ITEM_RUNS_H
 #define SPEKTREL_BATCH_ITEM_RUNS_H
 

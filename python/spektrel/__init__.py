@@ -21,6 +21,9 @@ Measurement chain:
     :class:`RawSignal`, :class:`Instrument`, :class:`Calibration` (the host's
     records and their files), :func:`pre_radiance_factor`,
     :func:`virtual_radiance_factor`.
+Arrays:
+    computed in one call per array by the batch library when it lies beside
+    libspektrel (:func:`batch_library_path`), over ``threads=`` threads.
 Errors:
     every non-zero result code raises a :class:`SpektrelError` subclass
     (:class:`ArgumentError` for 204, :class:`ConversionError` for 208, ...)
@@ -31,6 +34,7 @@ Errors:
 Lab(L=76.06..., a=..., b=...)
 """
 
+from ._batch import batch_library_path, batch_library_status
 from ._library import EXPORTS, library, library_path, load_library, search_plan
 from .calibration import (
     GRID_WAVELENGTHS,
@@ -74,13 +78,16 @@ from .errors import (
     IlluminantError,
     IndexUnavailableError,
     LibraryNotFoundError,
+    NonFiniteInputError,
     OutputError,
+    PercentScaleWarning,
     RatioError,
     RecordFileError,
     ReferenceCompensationError,
     SignalCopyError,
     SpektrelError,
     UnsupportedError,
+    UserIlluminantNotRegisteredError,
     code_name,
     error_class,
 )
@@ -108,7 +115,8 @@ __all__ = [
     "ReferenceCompensationError", "RatioError", "FluorescenceError", "CalculationError",
     "ArgumentError", "DensityError", "ConversionError", "IndexUnavailableError",
     "UnsupportedError", "LibraryNotFoundError", "RecordFileError", "CODE_NAMES", "code_name",
-    "error_class",
+    "error_class", "NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning",
     # the library
     "load_library", "library", "library_path", "search_plan", "EXPORTS",
+    "batch_library_path", "batch_library_status",
 ]

@@ -84,7 +84,10 @@ def as_batch(values, width, what):
         buffer = float32_buffer(values, width, what)
         return Batch(buffer, ctypes.addressof(buffer), 1, width, ())
     numpy = numpy_module("%s given as an array" % what)
-    array = numpy.ascontiguousarray(numpy.asarray(values, dtype=numpy.float32))
+    # A double beyond the float range becomes an infinity, which the input
+    # checks then report with its position; numpy's own warning would not.
+    with numpy.errstate(over="ignore"):
+        array = numpy.ascontiguousarray(numpy.asarray(values, dtype=numpy.float32))
     if array.ndim == 0 or array.shape[-1] != width:
         raise ValueError(
             "%s must have %d values along the last axis; got shape %s" % (what, width, array.shape)
@@ -101,3 +104,40 @@ def positions(shape, item):
         index.append(item % extent)
         item //= extent
     return tuple(reversed(index))
+
+
+
+def scan_values(batch):
+    """Return ``(non_finite, largest)`` for the values of a batch, as the library receives them.
+
+    ``non_finite`` is None when every value is finite, else a boolean per
+    item (True where the item holds NaN or an infinity; values are judged in
+    single precision, so a double beyond the float range counts as
+    infinite). ``largest`` is the largest finite value (None if there is
+    none). The common case, all finite, costs one minimum and one maximum.
+    """
+    owner = batch._owner
+    if batch.count == 0:
+        return None, None
+    if type(owner).__module__.split(".")[0] == "numpy":
+        numpy = numpy_module()
+        items = owner.reshape(batch.count, batch.width)
+        lowest, highest = items.min(), items.max()  # NaN and infinities reach one or the other
+        if numpy.isfinite(lowest) and numpy.isfinite(highest):
+            return None, float(highest)
+        finite = numpy.isfinite(items)
+        largest = float(numpy.max(items, where=finite, initial=-numpy.inf)) if finite.any() else None
+        return ~finite.all(axis=1), largest
+    import math
+    values = list(owner)
+    finite = [value for value in values if math.isfinite(value)]
+    largest = max(finite) if finite else None
+    return (None if len(finite) == len(values) else [True]), largest
+
+
+def first_position(shape, flags):
+    """The caller's index of the first True entry of ``flags`` (None for a single item)."""
+    if shape == ():
+        return None
+    numpy = numpy_module()
+    return positions(shape, int(numpy.argmax(numpy.asarray(flags))))

@@ -27,6 +27,7 @@ from .records import (
     PreRadFactorResult,
     RawSignalRecord,
 )
+from .color import _require_user_illuminant
 from .selectors import illuminant_id
 
 __all__ = [
@@ -222,10 +223,13 @@ def virtual_radiance_factor(pre, illuminant, errors="raise"):
             (the light-source ids 240 and 241 included).
         FluorescenceError: a fluorescence step had no input (not raised for
             records built by this binding).
+        UserIlluminantNotRegisteredError: ``"USER"`` before
+            :func:`spektrel.register_user_illuminant`.
     """
     if errors not in ("raise", "nan"):
         raise ValueError("errors must be 'raise' or 'nan', not %r" % (errors,))
     illuminant = illuminant_id(illuminant)
+    _require_user_illuminant(illuminant, "virtual_radiance_factor")
     numpy = _arrays.numpy_module("radiance factors")
     batch = _pre_rad_batch(pre)
     function = library()._CalcVirRadianceFactor

@@ -285,3 +285,49 @@ def raise_for_code(code, function, position=None, result=None):
     """Raise the exception for ``code`` unless it is ``RESULT_OK``."""
     if code != RESULT_OK:
         raise error_class(code)(code, function, position, result)
+
+
+class NonFiniteInputError(ValueError):
+    """An input holds NaN or an infinity, which the library would turn into a wrong number.
+
+    Attributes:
+        function: the binding's function, e.g. ``"spectrum_to_color"``.
+        position: the index (a tuple) of the first item with such a value;
+            ``None`` for a single value.
+    """
+
+    def __init__(self, function, position, what):
+        self.function = function
+        self.position = position
+        self.what = what
+        where = "" if position is None else " at position %s" % (position,)
+        super().__init__(
+            "%s: the %s%s holds NaN or an infinite value; pass errors=\"nan\" to get NaN "
+            "for such items instead" % (function, what, where))
+
+    def __reduce__(self):
+        return (type(self), (self.function, self.position, self.what))
+
+
+class UserIlluminantNotRegisteredError(RuntimeError):
+    """Illuminant ``USER`` (14) was named before :func:`register_user_illuminant`.
+
+    Until a distribution is registered the library's illuminant 14 is all zero,
+    and every colour under it would come out as black.
+    """
+
+    def __init__(self, function):
+        self.function = function
+        super().__init__(
+            "%s: illuminant USER (14) has no distribution yet; call "
+            "spektrel.register_user_illuminant() with its 97 values first" % function)
+
+    def __reduce__(self):
+        return (type(self), (self.function,))
+
+
+class PercentScaleWarning(UserWarning):
+    """Reflectance values above 2: the array looks like percent, not factors (1.0 = white)."""
+
+
+__all__ += ["NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning"]
