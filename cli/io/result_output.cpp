@@ -1,7 +1,10 @@
 #include "result_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +31,37 @@ std::string DestinationName(const std::string& path) {
     return IsStandardOutput(path) ? std::string("standard output") : path;
 }
 
+// A scratch file without a name in a directory, so that nothing is left
+// behind however the tool ends: O_TMPFILE where the file system has it, else
+// a file that is unlinked as soon as it is open.
+std::FILE* OpenUnnamedFile(const std::string& directory) {
+#ifdef O_TMPFILE
+    const int unnamed = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (std::FILE* file = ::fdopen(unnamed, "w+b")) return file;
+        ::close(unnamed);
+    }
+#endif
+    std::string name = directory + "/.spektrel-results.XXXXXX";
+    const int named = ::mkstemp(name.data());
+    if (named < 0) return nullptr;
+    ::unlink(name.c_str());
+    if (std::FILE* file = ::fdopen(named, "w+b")) return file;
+    ::close(named);
+    return nullptr;
+}
+
+// Where the rows wait: beside the -o file, on the file system that is to
+// hold them anyway (unless it is a device such as /dev/null, or a FIFO);
+// otherwise in $TMPDIR, else /tmp.
+std::string SpoolDirectory(const std::string& path) {
+    struct stat status {};
+    const bool regularOrNew = ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+    if (!IsStandardOutput(path) && regularOrNew) return DirectoryOf(path);
+    const char* temporary = std::getenv("TMPDIR");
+    return temporary != nullptr && temporary[0] != '\0' ? std::string(temporary) : std::string("/tmp");
+}
+
 // Writes text to a stream, or fails naming the destination.
 void Put(std::FILE* stream, const std::string& text, const std::string& destination) {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
@@ -46,9 +80,10 @@ ResultOutput::ResultOutput(OutputFormat format, const std::string& path) : forma
         if (!writable) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
     }
     if (format_ == OutputFormat::Table) return;
-    spool_ = std::tmpfile();
+    const std::string directory = SpoolDirectory(path_);
+    spool_ = OpenUnnamedFile(directory);
     if (spool_ == nullptr) {
-        throw OutputError(std::string("cannot create a temporary file for the results: ") + std::strerror(errno));
+        throw OutputError(directory + ": cannot create a temporary file for the results: " + std::strerror(errno));
     }
 }
 

@@ -706,6 +706,14 @@ class UnwritableResultsTests(ToolTestCase):
                         self.assertEqual(result.returncode, 3, result.stderr)
                         self.assertIn("standard output", result.stderr)
 
+    def test_no_place_for_the_rows_is_status_3_before_any_input_is_read(self):
+        environment = dict(os.environ, TMPDIR="/nonexistent/tmp")
+        result = subprocess.run([TOOL, "color", fixture("samples_percent.cgats"), "--format", "csv"],
+                                capture_output=True, text=True, env=environment, timeout=60)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn("/nonexistent/tmp", result.stderr)
+        self.assertEqual(result.stdout, "")
+
 
 class DeltaETests(ToolTestCase):
     def test_published_ciede2000_pairs(self):
@@ -1123,9 +1131,12 @@ class BadInputTests(ToolTestCase):
             result = self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"),
                                 "--format", output_format, mentions=("nan_value.cgats",))
             self.assertEqual(result.stdout, "", output_format)
-        path = os.path.join(self.temporary, "not-written.csv")
+        directory = os.path.join(self.temporary, "outputs")
+        os.mkdir(directory)
+        path = os.path.join(directory, "not-written.csv")
         self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path)
-        self.assertFalse(os.path.exists(path))
+        # The rows waited in an unnamed file beside the output: nothing is left there.
+        self.assertEqual(os.listdir(directory), [])
 
     def test_a_failed_sample_does_not_hide_the_others(self):
         result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
