@@ -25,11 +25,14 @@ bool IsStandardKeyword(const std::string& keyword) {
 
 // A CGATS string: always quoted, so that an id such as 01 stays text and a
 // name keeps its blanks, '#' and non-ASCII letters. CGATS strings end at the
-// next double quote and have no escape for one, so a double quote in the
-// text becomes an apostrophe; control characters and bytes that are not
+// next quote of the kind they began with and have no escape: a text with a
+// double quote is put in single quotes; one with both kinds has its double
+// quotes written as apostrophes. Control characters and bytes that are not
 // UTF-8 are U+FFFD by then.
 std::string CgatsString(const std::string& raw) {
     std::string text = ValidUtf8Text(raw);
+    if (text.find('"') == std::string::npos) return "\"" + text + "\"";
+    if (text.find('\'') == std::string::npos) return "'" + text + "'";
     for (char& c : text) {
         if (c == '"') c = '\'';
     }

@@ -79,16 +79,17 @@ CGATS_STANDARD_KEYWORDS = {"ORIGINATOR", "DESCRIPTOR", "CREATED", "MANUFACTURER"
                            "MATERIAL", "INSTRUMENTATION", "MEASUREMENT_SOURCE", "PRINT_CONDITIONS",
                            "SAMPLE_BACKING", "FILTER", "POLARIZATION", "WEIGHTING_FUNCTION", "KEYWORD",
                            "NUMBER_OF_FIELDS", "NUMBER_OF_SETS"}
-CGATS_TOKEN = re.compile(r'"([^"]*)"|([^\s"]+)|(")')
+CGATS_TOKEN = re.compile(r'"([^"]*)"|\'([^\']*)\'|([^\s"\']+)|(["\'])')
 
 
 def cgats_line_tokens(line, number):
     """The tokens of one CGATS line: (text, quoted); a quote left open is an error."""
     tokens = []
-    for quoted, bare, stray in CGATS_TOKEN.findall(line):
+    for match in CGATS_TOKEN.finditer(line):
+        double, single, bare, stray = match.groups()
         if stray:
             raise AssertionError("line %d: unterminated string: %r" % (number, line))
-        tokens.append((quoted, True) if bare == "" else (bare, False))
+        tokens.append((bare, False) if bare is not None else (double if double is not None else single, True))
     return tokens
 
 
@@ -612,11 +613,15 @@ class ValidOutputTests(ToolTestCase):
         # A raw reading whose file name (its sample name) holds a Latin-1 byte and a control character.
         cls.hostile_raw = os.path.join(os.fsencode(cls.records), b"raw-07-caf\xe9\x07tile.rec")
         shutil.copy(os.path.join(cls.records, "raw-01-white-tile.rec"), cls.hostile_raw)
+        # And one whose name holds a double quote, which a CGATS string in double quotes cannot.
+        cls.quoted_raw = os.path.join(cls.records, 'raw-08-say "cheese".rec')
+        shutil.copy(os.path.join(cls.records, "raw-03-red-ink.rec"), cls.quoted_raw)
 
     def measure(self, *extra):
         return ["measure", "--instrument", os.path.join(self.records, "instrument.rec"),
                 "--calibration", os.path.join(self.records, "calibration.rec"),
-                "--raw", os.path.join(self.records, "raw-02-brightened-paper.rec"), self.hostile_raw, *extra]
+                "--raw", os.path.join(self.records, "raw-02-brightened-paper.rec"), self.hostile_raw,
+                os.fsencode(self.quoted_raw), *extra]
 
     def commands(self):
         """(arguments, the names expected by sample id) of every command."""
@@ -627,7 +632,8 @@ class ValidOutputTests(ToolTestCase):
             (["delta-e", "--reference", hostile, hostile, "50,0,0"], HOSTILE_NAMES),
             (["index", hostile], HOSTILE_NAMES),
             (["density", hostile, "--status", "3"], HOSTILE_NAMES),
-            (self.measure("--spectrum"), {"07": "caf\ufffd\ufffdtile", "02": "brightened-paper"}),
+            (self.measure("--spectrum"), {"07": "caf\ufffd\ufffdtile", "02": "brightened-paper",
+                                          "08": 'say "cheese"'}),
             (["demo"], {}),
         ]
 
@@ -683,7 +689,7 @@ class ValidOutputTests(ToolTestCase):
         self.assertIn('"D65/10\u00b0"', text)
         back = strict_json(run_bytes("color", path, "--scale", "factor", "--format", "json").stdout)["samples"]
         self.assertEqual([(s["SAMPLE_ID"], s["SAMPLE_NAME"]) for s in back],
-                         [("02", "brightened-paper"), ("07", "caf\ufffd\ufffdtile")])
+                         [("02", "brightened-paper"), ("07", "caf\ufffd\ufffdtile"), ("08", 'say "cheese"')])
         # The shortest texts of the radiance factors give the very floats back: the same CIELAB, bit for bit.
         for measured, read in zip(written, back):
             self.assertEqual((measured["LAB_L"], measured["LAB_A"], measured["LAB_B"]),
