@@ -113,11 +113,10 @@ int RunColor(const ColorCommandOptions& options) {
     const std::vector<std::array<std::size_t, 3>> spaceColumns = AddSpaceColumns(table, spaces);
 
     std::size_t samplesWithoutTemperature = 0;
-    SpectraChunk chunk;
     std::vector<BatchResults<SpektrelBatchColor>> colors(spaces.size());
     for (const std::string& path : options.files) {
         SpectraFile file(path, source ? SpectrumKind::LightSource : SpectrumKind::Reflectance, input);
-        while (file.Next(chunk)) {
+        ForEachChunk(file, [&](const SpectraChunk& chunk) {
             for (std::size_t k = 0; k < spaces.size(); ++k) {
                 ColorsOfSpectra(chunk.Run(), spaces[k]->colorSpace, colorimetry.observer, colorimetry.illuminant,
                                 threads, colors[k]);
@@ -153,9 +152,7 @@ int RunColor(const ColorCommandOptions& options) {
                 }
             }
             output.TakeRows(table);
-            ReportProgress(file, false);
-        }
-        ReportProgress(file, true);
+        });
     }
     if (samplesWithoutTemperature > 0) {
         table.footnotes.push_back(

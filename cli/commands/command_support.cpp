@@ -3,6 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "common/diagnostics.h"
 #include "common/errors.h"
@@ -140,21 +144,107 @@ int FinishRun(ResultOutput& output, ResultTable& table) {
     return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
 }
 
-// Counts are all that is known while a file streams.
-void ReportProgress(const SpectraFile& file, bool atEnd) {
+namespace {
+
+// Reads the chunks of a file on one thread of its own, one request at a
+// time; the same thread throughout, so that the reader's allocations stay
+// with one thread.
+class ChunkReader {
+public:
+    explicit ChunkReader(SpectraFile& file) : file_(file), thread_([this] { Serve(); }) {}
+    ~ChunkReader() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+
+    // Starts reading the next chunk into `chunk`.
+    void Request(SpectraChunk& chunk) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            target_ = &chunk;
+            answered_ = false;
+        }
+        changed_.notify_all();
+    }
+
+    // Whether the requested chunk holds spectra; the file's fault is thrown here.
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return answered_; });
+        if (error_) std::rethrow_exception(error_);
+        return got_;
+    }
+
+private:
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || target_ != nullptr; });
+            if (stopping_) return;
+            SpectraChunk* chunk = target_;
+            target_ = nullptr;
+            lock.unlock();
+            bool got = false;
+            std::exception_ptr error;
+            try {
+                got = file_.Next(*chunk);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            got_ = got;
+            error_ = error;
+            answered_ = true;
+            changed_.notify_all();
+            // After a fault or the end nothing more is read.
+            if (error || !got) {
+                changed_.wait(lock, [this] { return stopping_; });
+                return;
+            }
+        }
+    }
+
+    SpectraFile& file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    SpectraChunk* target_ = nullptr;
+    bool answered_ = false;
+    bool got_ = false;
+    bool stopping_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // last, so that it starts with everything above in place
+};
+
+}  // namespace
+
+// Two chunks: one being processed here, one being read on the reader's thread.
+void ForEachChunk(SpectraFile& file, const std::function<void(const SpectraChunk&)>& process) {
     constexpr std::size_t kProgressStep = 100000;
     constexpr std::size_t kProgressThreshold = 10000;
-    const std::size_t done = file.SamplesRead();
-    if (atEnd) {
-        if (done >= kProgressThreshold) {
-            diagnostics().Progress(file.Name() + ": " + std::to_string(done) + " spectra in all");
+    SpectraChunk chunks[2];
+    std::size_t current = 0;
+    std::size_t done = 0;
+    ChunkReader reader(file);
+    reader.Request(chunks[current]);
+    while (reader.Wait()) {
+        reader.Request(chunks[1 - current]);
+        process(chunks[current]);
+        // Counts are all that is known while a file streams.
+        const std::size_t before = done;
+        done += chunks[current].Size();
+        if (done / kProgressStep != before / kProgressStep) {
+            diagnostics().Progress(file.Name() + ": " + std::to_string(done / kProgressStep * kProgressStep) +
+                                   " spectra so far");
         }
-        return;
+        current = 1 - current;
     }
-    if (done / kProgressStep != (done - std::min(done, kChunkSamples)) / kProgressStep) {
-        diagnostics().Progress(file.Name() + ": " + std::to_string(done / kProgressStep * kProgressStep) +
-                               " spectra so far");
-    }
+    if (done >= kProgressThreshold) diagnostics().Progress(file.Name() + ": " + std::to_string(done) + " spectra in all");
 }
 
 }  // namespace spektrel::cli

@@ -4,6 +4,7 @@
 #define SPEKTREL_CLI_COMMAND_SUPPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,9 +94,12 @@ int FinishRun(const ResultTable& table, const OutputOptions& output);
 // The same for results written chunk by chunk.
 int FinishRun(ResultOutput& output, ResultTable& table);
 
-// Progress of a run through a file on standard error: a line at every
+// Runs `process` on every chunk of the file, in order, while a second thread
+// reads the next chunk: reading the text and computing and writing the
+// results overlap. A fault of the file reaches the caller once the chunks
+// before it are processed. Progress goes to standard error: a line at every
 // 100,000 spectra and one at the end of a file of 10,000 or more.
-void ReportProgress(const SpectraFile& file, bool atEnd);
+void ForEachChunk(SpectraFile& file, const std::function<void(const SpectraChunk&)>& process);
 
 }  // namespace spektrel::cli
 

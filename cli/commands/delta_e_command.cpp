@@ -231,7 +231,6 @@ int RunDeltaE(const DeltaECommandOptions& options) {
         output.TakeRows(table);
     };
 
-    SpectraChunk chunk;
     std::vector<LabEntry> entries;
     for (std::size_t a = 0; a < options.samples.size(); ++a) {
         const std::string& argument = options.samples[a];
@@ -240,12 +239,10 @@ int RunDeltaE(const DeltaECommandOptions& options) {
             continue;
         }
         SpectraFile file(argument, SpectrumKind::Reflectance, input);
-        while (file.Next(chunk)) {
+        ForEachChunk(file, [&](const SpectraChunk& chunk) {
             LabEntriesOfChunk(chunk, colorimetry, threads, entries);
             writeEntries(entries);
-            ReportProgress(file, false);
-        }
-        ReportProgress(file, true);
+        });
     }
     return FinishRun(output, table);
 }

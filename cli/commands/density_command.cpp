@@ -41,11 +41,10 @@ int RunDensity(const DensityCommandOptions& options) {
     table.AddColumn("D_BLUE", "D blue", true, 3);
     table.AddColumn("D_VIS", "D visual", true, 3);
 
-    SpectraChunk chunk;
     BatchResults<DensityResult> densities;
     for (const std::string& path : options.files) {
         SpectraFile file(path, SpectrumKind::Reflectance, input);
-        while (file.Next(chunk)) {
+        ForEachChunk(file, [&](const SpectraChunk& chunk) {
             DensitiesOfSpectra(chunk.Run(), options.status, threads, densities);
             for (std::size_t s = 0; s < chunk.Size(); ++s) {
                 const SampleIdentity& sample = chunk.samples[s];
@@ -68,9 +67,7 @@ int RunDensity(const DensityCommandOptions& options) {
                 }
             }
             output.TakeRows(table);
-            ReportProgress(file, false);
-        }
-        ReportProgress(file, true);
+        });
     }
     return FinishRun(output, table);
 }

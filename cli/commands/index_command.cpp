@@ -44,12 +44,11 @@ int RunIndex(const IndexCommandOptions& options) {
     const std::size_t whitenessColumn = table.AddColumn("CIE_WHITENESS", "W");
     const std::size_t tintColumn = table.AddColumn("CIE_TINT", "T");
 
-    SpectraChunk chunk;
     BatchResults<float> brightness;
     BatchResults<SpektrelBatchWhitenessTint> whiteness;
     for (const std::string& path : options.files) {
         SpectraFile file(path, SpectrumKind::Reflectance, input);
-        while (file.Next(chunk)) {
+        ForEachChunk(file, [&](const SpectraChunk& chunk) {
             BrightnessOfSpectra(chunk.Run(), threads, brightness);
             WhitenessOfSpectra(chunk.Run(), colorimetry.observer, colorimetry.illuminant, threads, whiteness);
             for (std::size_t s = 0; s < chunk.Size(); ++s) {
@@ -75,9 +74,7 @@ int RunIndex(const IndexCommandOptions& options) {
                 }
             }
             output.TakeRows(table);
-            ReportProgress(file, false);
-        }
-        ReportProgress(file, true);
+        });
     }
     return FinishRun(output, table);
 }

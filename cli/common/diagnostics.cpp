@@ -15,22 +15,26 @@ constexpr std::size_t kShownSampleErrors = 25;
 
 // Writes one warning line to stderr.
 void Diagnostics::Warn(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
     std::cerr << "spektrel: warning: " << message << '\n';
 }
 
 // Writes one informational line to stderr.
 void Diagnostics::Note(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!quiet_) std::cerr << "spektrel: note: " << message << '\n';
 }
 
 // Counts a failed sample and prints it while the count is small.
 void Diagnostics::SampleError(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
     ++sampleErrors_;
     if (sampleErrors_ <= kShownSampleErrors) std::cerr << "spektrel: error: " << message << '\n';
 }
 
 // Summarises the per-sample errors that were counted but not printed.
 void Diagnostics::FinishSampleErrors() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (sampleErrors_ > kShownSampleErrors) {
         std::cerr << "spektrel: error: ... and " << (sampleErrors_ - kShownSampleErrors)
                   << " more sample errors (" << sampleErrors_ << " in all)\n";
@@ -39,6 +43,7 @@ void Diagnostics::FinishSampleErrors() {
 
 // One progress line on stderr.
 void Diagnostics::Progress(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!quiet_) std::cerr << "spektrel: " << message << '\n';
 }
 

@@ -4,6 +4,7 @@
 #define SPEKTREL_CLI_DIAGNOSTICS_H
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 namespace spektrel::cli {
@@ -21,8 +22,14 @@ public:
     // Records a failure of one sample; the run goes on, but ends with status 1.
     void SampleError(const std::string& message);
 
-    bool HadSampleErrors() const { return sampleErrors_ > 0; }
-    std::size_t SampleErrorCount() const { return sampleErrors_; }
+    bool HadSampleErrors() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sampleErrors_ > 0;
+    }
+    std::size_t SampleErrorCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sampleErrors_;
+    }
     // Prints how many sample errors were not shown one by one.
     void FinishSampleErrors();
 
@@ -30,6 +37,8 @@ public:
     void Progress(const std::string& message);
 
 private:
+    // Files are read on a second thread, whose warnings come through here too.
+    std::mutex mutex_;
     bool quiet_ = false;
     std::size_t sampleErrors_ = 0;
 };
