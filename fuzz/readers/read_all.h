@@ -24,8 +24,8 @@ namespace spektrel_fuzz {
     std::abort();
 }
 
-// The first byte picks the caller's scale and the CxF3 colour specification;
-// the rest is the file.
+// The first byte picks the caller's scale, the CxF3 colour specification and
+// whether the values are reflectance; the rest is the file.
 inline void ReadAll(const std::uint8_t* data, std::size_t size, spektrel::readers::Format format) {
     using namespace spektrel::readers;
     if (size == 0) return;
@@ -37,6 +37,7 @@ inline void ReadAll(const std::uint8_t* data, std::size_t size, spektrel::reader
     if (choice % 3 == 2) options.scale = Scale::Factor;
     if ((choice / 3) % 3 == 1) options.colorSpecification = "M1";
     if ((choice / 3) % 3 == 2) options.colorSpecification = "CS_M2";
+    if ((choice / 9) % 2 == 1) options.reflectance = false;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const std::size_t length = size - 1;
     // A line of the file cannot lie past its last byte.

@@ -45,6 +45,7 @@ extern "C" {
 #define SPEKTREL_READERS_SCALE_FROM_FILE 0 /* the declaration, else the data's range */
 #define SPEKTREL_READERS_SCALE_PERCENT 1
 #define SPEKTREL_READERS_SCALE_FACTOR 2
+#define SPEKTREL_READERS_SCALE_NOT_REFLECTANCE 3 /* light-source power: values as written, no warnings */
 
 /* What decided the scale (spektrel_readers_scale_source()). */
 #define SPEKTREL_READERS_SCALE_SOURCE_DECLARATION 0

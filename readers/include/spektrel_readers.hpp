@@ -66,6 +66,10 @@ struct Options {
     // the measurement condition it names (M0, M1, M2, M3). Needed only when
     // the objects carry spectra under more than one.
     std::string colorSpecification;
+    // False for values that are not reflectance (light-source power, an
+    // illuminant): no scale is decided or warned about, the divisor is 1 and
+    // the source Caller.
+    bool reflectance = true;
     // The name messages use for the file; by default the path as given, and
     // "standard input" for "-". Readers over a stream have no path.
     std::string displayName;

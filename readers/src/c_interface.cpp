@@ -83,6 +83,7 @@ bool ToOptions(const spektrel_readers_options* given, Options& options, std::str
         case SPEKTREL_READERS_SCALE_FROM_FILE: break;
         case SPEKTREL_READERS_SCALE_PERCENT: options.scale = Scale::Percent; break;
         case SPEKTREL_READERS_SCALE_FACTOR: options.scale = Scale::Factor; break;
+        case SPEKTREL_READERS_SCALE_NOT_REFLECTANCE: options.reflectance = false; break;
         default: fault = "unknown scale code " + std::to_string(given->scale); return false;
     }
     if (given->color_specification != nullptr) options.colorSpecification = given->color_specification;

@@ -90,7 +90,9 @@ void GridSelection::Pick(const Sample& sample, double divisor, float* values) co
 }
 
 // One distribution, on the 97-point grid, with power that a light can have.
-std::vector<float> ReadUserIlluminant(const std::string& path, const Options& options) {
+std::vector<float> ReadUserIlluminant(const std::string& path, const Options& given) {
+    Options options = given;
+    options.reflectance = false;
     Reader reader(path, options);
     const FileInfo& info = reader.Info();
     std::vector<Sample> chunk;

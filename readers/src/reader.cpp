@@ -77,6 +77,12 @@ void Reader::State::DecideScale() {
     FileInfo& info = context.info;
     ScaleDecision& decision = info.scale;
     const std::optional<Scale>& given = context.options.scale;
+    if (!context.options.reflectance) {
+        decision.divisor = 1.0;
+        decision.source = ScaleSource::Caller;
+        decision.note = "as written: the values are not reflectance, so no scale applies";
+        return;
+    }
     if (info.declaredDivisor) {
         decision.divisor = *info.declaredDivisor;
         decision.source = ScaleSource::Declaration;
@@ -147,7 +153,9 @@ bool Reader::State::Pull(Sample& sample) {
 // warning per file.
 void Reader::State::CheckAgainstScale(const Sample& sample) {
     const ScaleDecision& decision = context.info.scale;
-    if (contradictionWarned || decision.note.empty() || decision.divisor != 1.0) return;
+    if (contradictionWarned || !context.options.reflectance || decision.note.empty() || decision.divisor != 1.0) {
+        return;
+    }
     for (std::size_t i = 0; i < sample.values.size(); ++i) {
         if (sample.values[i] <= kLargestFactor) continue;
         contradictionWarned = true;
@@ -177,7 +185,8 @@ void Reader::State::CheckAgainstScale(const Sample& sample) {
 void Reader::State::AtEnd() {
     if (samplesRead == 0) context.Fail(0, "", "the file holds no spectra");
     const ScaleDecision& decision = context.info.scale;
-    if (decision.note.empty() || decision.divisor != 100.0 || !(largest > 0.0) || largest > kLargestPlainFactor) {
+    if (!context.options.reflectance || decision.note.empty() || decision.divisor != 100.0 || !(largest > 0.0) ||
+        largest > kLargestPlainFactor) {
         return;
     }
     const std::string value = "the largest value is " + ShortNumber(largest) + ", which looks like reflectance factors";

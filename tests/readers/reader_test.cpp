@@ -118,6 +118,19 @@ TEST(Reader, ScaleFromDeclarationThenCallerThenData) {
     }
 }
 
+TEST(Reader, LightSourcePowerHasNoScale) {
+    Options options;
+    options.reflectance = false;
+    options.scale = Scale::Percent;  // not used: the values are not reflectance
+    std::vector<std::string> warnings;
+    FileInfo info;
+    ReadText({Cgats(kTwoBands, 3, {"d65 50 117.8"}, "SPECTRAL_NORM 100\n"), "light.cgats", options}, &warnings, &info);
+    EXPECT_EQ(info.scale.divisor, 1.0);
+    EXPECT_EQ(info.scale.source, ScaleSource::Caller);
+    EXPECT_TRUE(Mentions(info.scale.note, {"not reflectance"}));
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+}
+
 TEST(Reader, PercentBeyondTheLookaheadOfAFactorFileIsWarnedAbout) {
     std::vector<std::string> lines(Limits::kScaleLookahead, "a 0.5 0.5");
     lines.push_back("late 50 0.5");
