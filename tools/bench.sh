@@ -21,6 +21,13 @@ results="$build_dir/bench-results.json"
 python3 bench/ratios.py "$results"
 echo "results: $results"
 
+# The batch library at 1, 2, 4, 8 and all threads (bench/batch_scaling.py).
+cmake --build "$build_dir" -j "$(nproc)" --target spektrel_batch_bench
+"$build_dir/bench/spektrel_batch_bench" --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
+  --benchmark_out="$build_dir/batch-results.json" --benchmark_out_format=json > /dev/null
+python3 bench/batch_scaling.py "$build_dir/batch-results.json"
+
 # The command-line tool's throughput, when its dependencies let it be built.
 if cmake --build "$build_dir" --target help | grep '\bspektrel_cli\b' > /dev/null; then
   cmake --build "$build_dir" -j "$(nproc)" --target spektrel_cli

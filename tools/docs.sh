@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the API reference (Doxygen, from include/spektrel.h and the guides in
+# Builds the API reference (Doxygen, from include/spektrel.h, the batch
+# library's batch/include/spektrel_batch.h and the guides in
 # docs/) into build-docs/html and checks that the manual page of the
 # command-line tool renders. Fails on any Doxygen warning (an undocumented
 # declaration included) and on any warning of the manual page. Installs the

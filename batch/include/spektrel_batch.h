@@ -143,12 +143,17 @@ SPEKTREL_BATCH_LAYOUT_CHECK(sizeof(int32_t) == 4 && sizeof(int64_t) == 8, batch_
  *
  * A host checks major == #SPEKTREL_BATCH_VERSION_MAJOR and
  * minor >= the #SPEKTREL_BATCH_VERSION_MINOR it was built with.
+ *
+ * @return #SPEKTREL_BATCH_VERSION_MAJOR * 100 + #SPEKTREL_BATCH_VERSION_MINOR
+ *         of the library as built.
  */
 SPEKTREL_BATCH_API int32_t spektrel_batch_version(void);
 
 /**
- * @brief What a thread count of 0 stands for: the hardware threads of this
- * machine as the C++ runtime reports them, at least 1.
+ * @brief What a thread count of 0 stands for.
+ *
+ * @return The hardware threads of this machine as the C++ runtime reports
+ *         them, at least 1.
  */
 SPEKTREL_BATCH_API int32_t spektrel_batch_hardware_threads(void);
 
@@ -158,6 +163,9 @@ SPEKTREL_BATCH_API int32_t spektrel_batch_hardware_threads(void);
  * A host that loads libspektrel itself compares it with the address of its
  * own _SpectrumToColor() to prove that both use one copy of the library, and
  * so one user illuminant and one registry.
+ *
+ * @return The address of _SpectrumToColor() as the loader resolved it for the
+ *         batch library.
  */
 SPEKTREL_BATCH_API const void* spektrel_batch_linked_library(void);
 

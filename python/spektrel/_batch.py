@@ -166,29 +166,35 @@ def batch_library_status():
     return _status
 
 
-#: The most items of one piece of an array: in single precision (2.4 MB of
-#: spectra) the piece stays in the cache between its conversion and its
-#: computation, and the Python work per piece (a few microseconds with the
-#: GIL held) stays far below the piece's computation, however many threads.
+#: The most items of a piece computed on one thread: in single precision
+#: (2.4 MB of spectra) it stays in the cache between its conversion and its
+#: computation.
 CHUNK_ITEMS = 16384
 #: The fewest items of a piece, so that small arrays are not cut finer than
 #: is worth a thread.
 MIN_CHUNK_ITEMS = 2048
-#: Pieces per thread: one. Every piece costs some Python work with the GIL
-#: held, and with many threads finer pieces queue up for the GIL (measured:
-#: two pieces per thread are about a third slower on 15 threads).
-PIECES_PER_THREAD = 1
+#: The most threads that convert and check an array for a computation on
+#: several threads (measured on 15 threads, float32 spectra to CIELAB: 1, 2,
+#: 4 and 8 checking threads gave 21, 18.5, 16 and 18.5 ns a spectrum).
+CHECK_THREADS = 4
 
 _pool = None
 _pool_size = 0
+_pool_pid = None
 _pool_lock = threading.Lock()
 
 
 def _workers(count):
-    """A thread pool with at least ``count`` threads, kept for the process."""
-    global _pool, _pool_size
+    """A thread pool with at least ``count`` threads, kept for the process.
+
+    A child made by fork inherits the pool object but none of its threads:
+    it makes a pool of its own.
+    """
+    global _pool, _pool_size, _pool_pid
     import concurrent.futures
     with _pool_lock:
+        if _pool_pid != os.getpid():
+            _pool, _pool_size, _pool_pid = None, 0, os.getpid()
         if _pool_size < count:
             if _pool is not None:
                 _pool.shutdown(wait=False)
@@ -198,14 +204,36 @@ def _workers(count):
         return _pool
 
 
+_buffers = threading.local()
+
+
+def _piece_buffer(index, items, width):
+    """This thread's single-precision buffer for input ``index`` of a piece.
+
+    Kept from call to call, so that a piece is converted into memory that is
+    already mapped and in the cache rather than into fresh pages.
+    """
+    import numpy
+    buffers = getattr(_buffers, "arrays", None)
+    if buffers is None:
+        buffers = _buffers.arrays = {}
+    buffer = buffers.get(index)
+    if buffer is None or buffer.shape[0] < items or buffer.shape[1] != width:
+        buffer = buffers[index] = numpy.empty((max(items, CHUNK_ITEMS), width), dtype=numpy.float32)
+    return buffer
+
+
 def run_pieces(handle, inputs, count, record_width, call, threads):
     """Run one batch function over an array, piece by piece, on up to ``threads`` threads.
 
-    Each piece of :data:`CHUNK_ITEMS` items is converted to single precision,
-    checked for NaN and infinities and computed by the batch library on the
-    thread that converted it, so that the conversion and the checks run in
-    parallel too and the piece is still in the cache when it is computed.
-    numpy and ctypes release the GIL for all three.
+    On one thread, each piece of up to :data:`CHUNK_ITEMS` items is converted
+    to single precision, checked for NaN and infinities and computed by the
+    batch library right away, while it is still in the cache. On more
+    threads, up to :data:`CHECK_THREADS` threads convert and check one piece
+    each (numpy releases the GIL), and then one call of the batch library
+    computes the whole array on all the threads asked for: the library's threads need no GIL and take their items
+    from a shared counter, where Python threads would queue for the GIL
+    between pieces.
 
     Args:
         handle: the batch library.
@@ -213,9 +241,9 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
             layout; or of shape (width,) for one record shared by every item.
         count: the number of items.
         record_width: floats the batch function writes per item.
-        call: ``call(handle, addresses, items, values_address, codes_address)``
-            runs the batch function on one piece with one thread; ``addresses``
-            are the pieces' inputs in single precision, contiguous.
+        call: ``call(handle, addresses, items, values_address, codes_address, threads)``
+            runs the batch function on ``items`` items; ``addresses`` are its
+            inputs in single precision, contiguous.
         threads: 0 for every hardware thread, else the most threads to use.
 
     Returns:
@@ -237,15 +265,28 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
         else:
             shared.append(None)
     wanted = threads or handle.spektrel_batch_hardware_threads()
-    # PIECES_PER_THREAD pieces per thread where that keeps them within the
-    # bounds; the threads take pieces until none are left, so that one slowed
-    # down by other work on the machine takes fewer.
-    size = min(CHUNK_ITEMS, max(MIN_CHUNK_ITEMS, -(-count // (PIECES_PER_THREAD * wanted))))
+    # On one thread: pieces small enough to stay in the cache from their
+    # conversion to their computation.
+    size = min(CHUNK_ITEMS, max(MIN_CHUNK_ITEMS, -(-count // wanted)))
     pieces = [(start, min(start + size, count)) for start in range(0, count, size)]
+    groups = max(1, min(wanted, len(pieces)))
+    if groups > 1:
+        # On several: one piece for each of a few threads. The conversion and
+        # the checks stream memory, which a few threads saturate, and every
+        # piece costs some Python work with the GIL held, for which more
+        # threads or more pieces would only queue.
+        size = max(MIN_CHUNK_ITEMS, -(-count // min(groups, CHECK_THREADS)))
+        pieces = [(start, min(start + size, count)) for start in range(0, count, size)]
+    check_groups = min(groups, len(pieces))
     taken = itertools.count()  # next() on it is atomic under the GIL
     values_address, codes_address = values.ctypes.data, codes.ctypes.data
     record_bytes = record_width * 4
-    groups = max(1, min(wanted, len(pieces)))
+    # On several threads every input is converted into one whole array first.
+    whole = [None] * len(inputs)
+    if groups > 1:
+        for index, (array, one) in enumerate(zip(inputs, shared)):
+            if one is None and not (array.dtype == numpy.float32 and array.flags.c_contiguous):
+                whole[index] = numpy.empty(array.shape, dtype=numpy.float32)
 
     def run_group(_group):
         largest = None
@@ -255,12 +296,21 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
                 break
             start, stop = pieces[piece_index]
             converted = []
-            for array, one in zip(inputs, shared):
+            for index, (array, one) in enumerate(zip(inputs, shared)):
                 if one is not None:
                     converted.append(one)
                     continue
+                source = array[start:stop]
+                if whole[index] is not None:
+                    piece = whole[index][start:stop]
+                elif source.dtype == numpy.float32 and source.flags.c_contiguous:
+                    converted.append(source)  # already what the library reads
+                    continue
+                else:
+                    piece = _piece_buffer(index, size, array.shape[1])[:stop - start]
                 with numpy.errstate(over="ignore"):
-                    converted.append(numpy.ascontiguousarray(array[start:stop], dtype=numpy.float32))
+                    numpy.copyto(piece, source, casting="same_kind")
+                converted.append(piece)
             for position, piece in enumerate(converted):
                 lowest, highest = piece.min(), piece.max()
                 if numpy.isfinite(lowest) and numpy.isfinite(highest):
@@ -274,16 +324,22 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
                                       if finite.any() else None)
                 if position == 0 and finite_highest is not None:
                     largest = finite_highest if largest is None else max(largest, finite_highest)
-            call(handle, [piece.ctypes.data for piece in converted], stop - start,
-                 values_address + start * record_bytes, codes_address + start * 4)
+            if groups == 1:
+                call(handle, [piece.ctypes.data for piece in converted], stop - start,
+                     values_address + start * record_bytes, codes_address + start * 4, 1)
         return largest, bad
 
     if groups == 1:
         outcomes = [run_group(0)]
     else:
-        pool = _workers(groups - 1)
-        futures = [pool.submit(run_group, group) for group in range(1, groups)]
+        futures = []
+        if check_groups > 1:
+            pool = _workers(check_groups - 1)
+            futures = [pool.submit(run_group, group) for group in range(1, check_groups)]
         outcomes = [run_group(0)] + [future.result() for future in futures]
+        arrays = [one if one is not None else (converted if converted is not None else array)
+                  for array, one, converted in zip(inputs, shared, whole)]
+        call(handle, [array.ctypes.data for array in arrays], count, values_address, codes_address, groups)
     largest_values = [largest for largest, _ in outcomes if largest is not None]
     flagged = [mask if any(bad[index] for _, bad in outcomes) else None for index, mask in enumerate(non_finite)]
     return values, codes, flagged, max(largest_values) if largest_values else None

@@ -327,9 +327,9 @@ def _color(spectrum, color_space, observer, illuminant, errors, threads, public_
     user = illuminant == ILLUMINANT_USER
     prepared = _batch_input(spectrum, SPECTRUM_BANDS)
     if prepared is not None:
-        def call(handle, inputs, items, values, codes):
+        def call(handle, inputs, items, values, codes, threads):
             return handle.spektrel_batch_spectrum_to_color(inputs[0], SPECTRUM_BANDS * 4, items, color_space,
-                                                           observer, illuminant, values, 12, codes, 1)
+                                                           observer, illuminant, values, 12, codes, threads)
 
         def evaluate():
             # The user illuminant's tables are read from one thread, under the lock.
@@ -551,12 +551,12 @@ def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
     if prepared is not None and references.dtype.kind in "fiub":
         shared = (references,) if one_reference else (references.reshape(-1, 3),)
 
-        def call(handle, inputs, items, values, codes):
+        def call(handle, inputs, items, values, codes, threads):
             if one_reference:
                 return handle.spektrel_batch_delta_e_to_reference(inputs[0], 12, inputs[1], items, formula_id,
-                                                                  factors_address, values, 16, codes, 1)
+                                                                  factors_address, values, 16, codes, threads)
             return handle.spektrel_batch_delta_e(inputs[0], 12, inputs[1], 12, items, formula_id,
-                                                 factors_address, values, 16, codes, 1)
+                                                 factors_address, values, 16, codes, threads)
 
         return _through_batch(prepared, shared, 4, width, call, "_CalcDeltaE", result_type, errors, threads,
                               "delta_e", ("sample", "reference"), False)
@@ -629,8 +629,8 @@ def brightness(spectrum, errors="raise", threads=0):
     """
     request = IndexRequest()
 
-    def piece_call(handle, inputs, items, values, codes):
-        return handle.spektrel_batch_brightness(inputs[0], SPECTRUM_BANDS * 4, items, values, 4, codes, 1)
+    def piece_call(handle, inputs, items, values, codes, threads):
+        return handle.spektrel_batch_brightness(inputs[0], SPECTRUM_BANDS * 4, items, values, 4, codes, threads)
 
     return _index_request(spectrum, request, 0, lambda: (request.observerOrBrightness.brightness,),
                           "_SpectrumToIndex", None, 1, errors, threads, "brightness", piece_call)
@@ -667,9 +667,9 @@ def whiteness_tint(spectrum, illuminant="D65", observer=10, errors="raise", thre
     request.observerOrBrightness.observer = observer
     request.illuminant = illuminant
 
-    def piece_call(handle, inputs, items, values, codes):
+    def piece_call(handle, inputs, items, values, codes, threads):
         return handle.spektrel_batch_whiteness_tint(inputs[0], SPECTRUM_BANDS * 4, items, observer, illuminant,
-                                                    values, 8, codes, 1)
+                                                    values, 8, codes, threads)
 
     return _index_request(spectrum, request, 1, lambda: (request.whiteness, request.tint),
                           "_SpectrumToIndex", WhitenessTint, 2, errors, threads, "whiteness_tint",
@@ -710,8 +710,8 @@ def density(spectrum, status=0, partial=False, errors="raise", threads=0):
     accept = (partial_code,) if partial else ()
     prepared = _batch_input(spectrum, SPECTRUM_BANDS)
     if prepared is not None:
-        def piece_call(handle, inputs, items, values, codes):
-            return handle.spektrel_batch_density(inputs[0], SPECTRUM_BANDS * 4, items, status, values, 16, codes, 1)
+        def piece_call(handle, inputs, items, values, codes, threads):
+            return handle.spektrel_batch_density(inputs[0], SPECTRUM_BANDS * 4, items, status, values, 16, codes, threads)
 
         return _through_batch(prepared, (), 4, 4, piece_call, "_SpectrumToDensity", Densities, errors, threads,
                               "density", ("spectrum",), True, accept=accept, partial_code=partial_code,

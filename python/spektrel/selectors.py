@@ -20,7 +20,10 @@ __all__ = [
 ]
 
 #: IlluminantId by name. ``"A-UV"`` is illuminant A behind an ultraviolet-cut
-#: filter (160), the one of the two ids that has weighting tables.
+#: filter (160), the one of the two ids that has weighting tables. ``"F12"``
+#: is the instrument's own lamp data, not CIE F12 (2-degree white point
+#: 104.34, 100, 38.20 against CIE's 108.05, 100, 39.23); register CIE F12's
+#: distribution as ``"USER"`` for the CIE lamp.
 ILLUMINANTS = {
     "A": 0,
     "C": 1,

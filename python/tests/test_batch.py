@@ -79,6 +79,32 @@ def test_batch_gives_the_bits_of_one_call_per_item_for_any_thread_count(lib, per
     assert numpy.isnan(expected).any() == (name in FAILING_CALLS)
 
 
+#: Arrays as callers hold them: converted piece by piece or read in place.
+LAYOUTS = [
+    ("float64", lambda s: s),
+    ("float32", lambda s: s.astype(numpy.float32)),
+    ("float32-every-other-row", lambda s: numpy.repeat(s.astype(numpy.float32), 2, axis=0)[::2]),
+    ("fortran-order", lambda s: numpy.asfortranarray(s)),
+    ("integers", lambda s: (s > 0.5).astype(numpy.int16)),
+    ("list-of-lists", lambda s: s.tolist()),
+]
+
+
+@pytest.mark.parametrize("layout, make", LAYOUTS, ids=[name for name, _ in LAYOUTS])
+def test_every_array_layout_gives_the_bits_of_one_call_per_item(lib, per_item, layout, make):
+    spectra = make(_spectra((4501,)))
+    labs = make(_labs((4501,)))
+    calls = [lambda **k: spektrel.spectrum_to_color(spectra, "lch", "C", 2, errors="nan", **k),
+             lambda **k: spektrel.density(spectra, partial=True, errors="nan", **k),
+             lambda **k: spektrel.delta_e(labs, labs[::-1], "cie94", **k)]
+    through_batch = [[call(threads=threads) for call in calls] for threads in (1, 3, 0)]
+    per_item()
+    expected = [call() for call in calls]
+    for results in through_batch:
+        for result, wanted in zip(results, expected):
+            assert result.tobytes() == wanted.tobytes()
+
+
 @pytest.mark.parametrize("threads", [-1, 1.5, True, "2", 2 ** 31])
 def test_thread_count_must_be_a_non_negative_integer(lib, threads):
     with pytest.raises(ValueError, match="threads"):
@@ -268,3 +294,17 @@ def test_batch_candidates_lie_beside_the_library(tmp_path, platform, names):
     # A library from the system loader: the batch library is asked of the loader too.
     assert _batch.candidates("libspektrel.so.1", {}, "linux") == ["libspektrel_batch.so.1"]
     assert _batch.candidates(str(tmp_path / "elsewhere" / "libspektrel.so"), {}, platform) == []
+
+
+def _lab_in_child(spectra):
+    return spektrel.spectrum_to_color(spectra, threads=4)
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="no fork on this platform")
+def test_a_forked_child_computes_on_threads_of_its_own(lib):
+    import multiprocessing
+    spectra = _spectra((20000,))
+    expected = spektrel.spectrum_to_color(spectra, threads=4)  # the parent's pool exists now
+    with multiprocessing.get_context("fork").Pool(1) as pool:
+        result = pool.apply_async(_lab_in_child, (spectra,)).get(timeout=60)
+    assert result.tobytes() == expected.tobytes()
