@@ -69,8 +69,8 @@ int Run(int argc, char** argv) {
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", std::string("spektrel ") + SPEKTREL_CLI_VERSION);
     const std::vector<RegisteredCommand> commands = {
-        RegisterDemoCommand(app),    RegisterColorCommand(app),   RegisterDeltaECommand(app),
-        RegisterIndexCommand(app),   RegisterDensityCommand(app), RegisterMeasureCommand(app),
+        RegisterDemoCommand(app),  RegisterColorCommand(app),   RegisterDeltaECommand(app),
+        RegisterIndexCommand(app), RegisterDensityCommand(app), RegisterMeasureCommand(app),
         RegisterPlotCommand(app),
     };
     for (const RegisteredCommand& registered : commands) registered.command->footer(kExitCodes);

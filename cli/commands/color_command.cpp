@@ -118,8 +118,8 @@ int RunColor(const ColorCommandOptions& options) {
         SpectraFile file(path, source ? SpectrumKind::LightSource : SpectrumKind::Reflectance, input);
         ForEachChunk(file, [&](const SpectraChunk& chunk) {
             for (std::size_t k = 0; k < spaces.size(); ++k) {
-                ColorsOfSpectra(chunk.Run(), spaces[k]->colorSpace, colorimetry.observer, colorimetry.illuminant,
-                                threads, colors[k]);
+                ColorsOfSpectra(chunk.Run(), spaces[k]->colorSpace, colorimetry.observer,
+                                colorimetry.illuminant, threads, colors[k]);
             }
             for (std::size_t s = 0; s < chunk.Size(); ++s) {
                 const SampleIdentity& sample = chunk.samples[s];
@@ -144,10 +144,11 @@ int RunColor(const ColorCommandOptions& options) {
                     }
                     if (noTemperature) {
                         samplesWithoutTemperature++;
-                        diagnostics().Note(SampleWhere(sample) +
-                                           ": no correlated colour temperature (the "
-                                           "chromaticity is too far from the Planckian locus, or outside 2300 K "
-                                           "to 20000 K)");
+                        diagnostics().Note(
+                            SampleWhere(sample) +
+                            ": no correlated colour temperature (the "
+                            "chromaticity is too far from the Planckian locus, or outside 2300 K "
+                            "to 20000 K)");
                     }
                 }
             }
@@ -172,11 +173,13 @@ RegisteredCommand RegisterColorCommand(CLI::App& app) {
     command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
-    command->add_option("--space", options->spaces, "Colour spaces, comma separated: lab, lch, xyz, yxy, hunter")
+    command
+        ->add_option("--space", options->spaces, "Colour spaces, comma separated: lab, lch, xyz, yxy, hunter")
         ->capture_default_str();
-    command->add_option("--source", options->source,
-                        "The spectra are light sources: xyz, yxy or cct (comma separated); computed with the "
-                        "2° observer, as CIE 15 computes correlated colour temperature, unless --observer 10");
+    command->add_option(
+        "--source", options->source,
+        "The spectra are light sources: xyz, yxy or cct (comma separated); computed with the "
+        "2° observer, as CIE 15 computes correlated colour temperature, unless --observer 10");
     AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
     return {command, [options, command] {

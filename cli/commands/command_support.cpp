@@ -24,7 +24,8 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output) {
     command.add_option("--format", output.format, "Output format: table, csv, json or cgats")
         ->capture_default_str();
     command.add_option("-o,--output", output.output, "Write the results to FILE instead of standard output");
-    command.add_flag("-q,--quiet", output.quiet, "No progress lines or notes on standard error (warnings and errors stay)");
+    command.add_flag("-q,--quiet", output.quiet,
+                     "No progress lines or notes on standard error (warnings and errors stay)");
 }
 
 // --illuminant, --observer, --user-illuminant, --scale.
@@ -244,7 +245,8 @@ void ForEachChunk(SpectraFile& file, const std::function<void(const SpectraChunk
         }
         current = 1 - current;
     }
-    if (done >= kProgressThreshold) diagnostics().Progress(file.Name() + ": " + std::to_string(done) + " spectra in all");
+    if (done >= kProgressThreshold)
+        diagnostics().Progress(file.Name() + ": " + std::to_string(done) + " spectra in all");
 }
 
 }  // namespace spektrel::cli

@@ -1,7 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "commands/color_spaces.h"
 #include "commands/commands.h"
@@ -103,7 +103,8 @@ void LabEntriesOfChunk(const SpectraChunk& chunk, const Colorimetry& colorimetry
         const SampleIdentity& sample = chunk.samples[s];
         LabEntry entry{sample, "", {}, false};
         if (colors.codes[s] != RESULT_OK) {
-            diagnostics().SampleError(Where(entry) + ": " + DescribeCall("_SpectrumToColor", colors.codes[s]));
+            diagnostics().SampleError(Where(entry) + ": " +
+                                      DescribeCall("_SpectrumToColor", colors.codes[s]));
         } else {
             const SpektrelBatchColor& color = colors.values[s];
             entry.lab = LabColor{color.value1, color.value2, color.value3};
@@ -114,8 +115,8 @@ void LabEntriesOfChunk(const SpectraChunk& chunk, const Colorimetry& colorimetry
 }
 
 // The reference: the triple, or the first spectrum of the file (which is read to its end all the same).
-LabEntry ReferenceEntry(const std::string& argument, const Colorimetry& colorimetry, const SpectraOptions& input,
-                        Threads threads) {
+LabEntry ReferenceEntry(const std::string& argument, const Colorimetry& colorimetry,
+                        const SpectraOptions& input, Threads threads) {
     if (const std::optional<LabColor> lab = ParseLabTriple(argument)) return TripleEntry(argument, 0, *lab);
     SpectraFile file(argument, SpectrumKind::Reflectance, input);
     SpectraChunk chunk;
@@ -253,8 +254,10 @@ int RunDeltaE(const DeltaECommandOptions& options) {
 RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
     auto options = std::make_shared<DeltaECommandOptions>();
     CLI::App* command = app.add_subcommand("delta-e", "Colour differences of samples against a reference");
-    command->add_option("--reference", options->reference, "Reference: a spectra file or L*,a*,b*")->required();
-    command->add_option("samples", options->samples, "Samples: spectra files or L*,a*,b* triples")->required();
+    command->add_option("--reference", options->reference, "Reference: a spectra file or L*,a*,b*")
+        ->required();
+    command->add_option("samples", options->samples, "Samples: spectra files or L*,a*,b* triples")
+        ->required();
     command->add_option("--cmc", options->cmcFactors, "CMC factors l:c")->capture_default_str();
     command->add_option("--cie94", options->cie94Factors, "CIE94 factors kL:kC:kH")->capture_default_str();
     command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")

@@ -1,5 +1,5 @@
-#include <CLI/CLI.hpp>
 #include <sys/stat.h>
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <iterator>

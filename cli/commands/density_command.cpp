@@ -59,11 +59,13 @@ int RunDensity(const DensityCommandOptions& options) {
                     }
                 }
                 if (code == CALCOLOR_ERR_DENSITY) {
-                    diagnostics().SampleError(SampleWhere(sample) + ": " + DescribeCall("_SpectrumToDensity", code) +
-                                              "; no density for " + ChannelsWithoutDensity(densities.values[s]) +
+                    diagnostics().SampleError(SampleWhere(sample) + ": " +
+                                              DescribeCall("_SpectrumToDensity", code) + "; no density for " +
+                                              ChannelsWithoutDensity(densities.values[s]) +
                                               " (the sample reflects nothing in that band)");
                 } else if (code != RESULT_OK) {
-                    diagnostics().SampleError(SampleWhere(sample) + ": " + DescribeCall("_SpectrumToDensity", code));
+                    diagnostics().SampleError(SampleWhere(sample) + ": " +
+                                              DescribeCall("_SpectrumToDensity", code));
                 }
             }
             output.TakeRows(table);

@@ -68,7 +68,8 @@ int RunIndex(const IndexCommandOptions& options) {
                     std::string reason = DescribeCall("_SpectrumToIndex", whiteness.codes[s]);
                     if (whiteness.codes[s] == CALCOLOR_ERR_INDEX) {
                         reason +=
-                            "; the CIE formula holds only for near-white samples (W > 40, W < 5Y - 280, |T| < 3)";
+                            "; the CIE formula holds only for near-white samples (W > 40, W < 5Y - 280, |T| "
+                            "< 3)";
                     }
                     diagnostics().SampleError(SampleWhere(sample) + ": whiteness and tint: " + reason);
                 }

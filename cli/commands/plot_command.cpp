@@ -102,8 +102,8 @@ int RunPlot(const PlotCommandOptions& options) {
         spectraRead += file.SamplesRead();
     }
     if (spectraRead > kMostCurves) {
-        diagnostics().Warn("the files hold " + std::to_string(spectraRead) + " spectra; the report shows the first " +
-                           std::to_string(kMostCurves));
+        diagnostics().Warn("the files hold " + std::to_string(spectraRead) +
+                           " spectra; the report shows the first " + std::to_string(kMostCurves));
     }
     double top = 1.0;
     for (PlottedSample& sample : samples) {

@@ -65,7 +65,8 @@ std::optional<double> ParseFiniteNumber(std::string_view text) {
         // Too small is zero; too large is refused. from_chars leaves the value unchanged then.
         const std::string_view digits(first, static_cast<std::size_t>(last - first));
         const std::size_t exponent = digits.find_first_of("eE");
-        if (exponent != std::string_view::npos && exponent + 1 < digits.size() && digits[exponent + 1] == '-') {
+        if (exponent != std::string_view::npos && exponent + 1 < digits.size() &&
+            digits[exponent + 1] == '-') {
             return 0.0;
         }
         return std::nullopt;

@@ -9,9 +9,9 @@ namespace {
 // Keywords CGATS.17 defines; any other keyword of the results is declared
 // with a KEYWORD line before its first use, as the format asks.
 constexpr const char* kStandardKeywords[] = {
-    "ORIGINATOR",       "DESCRIPTOR",    "CREATED",           "MANUFACTURER",     "PROD_DATE",
-    "SERIAL",           "MATERIAL",      "INSTRUMENTATION",   "MEASUREMENT_SOURCE", "PRINT_CONDITIONS",
-    "SAMPLE_BACKING",   "FILTER",        "POLARIZATION",      "WEIGHTING_FUNCTION", "KEYWORD",
+    "ORIGINATOR",       "DESCRIPTOR",     "CREATED",         "MANUFACTURER",       "PROD_DATE",
+    "SERIAL",           "MATERIAL",       "INSTRUMENTATION", "MEASUREMENT_SOURCE", "PRINT_CONDITIONS",
+    "SAMPLE_BACKING",   "FILTER",         "POLARIZATION",    "WEIGHTING_FUNCTION", "KEYWORD",
     "NUMBER_OF_FIELDS", "NUMBER_OF_SETS",
 };
 

@@ -83,7 +83,8 @@ ResultOutput::ResultOutput(OutputFormat format, const std::string& path) : forma
     const std::string directory = SpoolDirectory(path_);
     spool_ = OpenUnnamedFile(directory);
     if (spool_ == nullptr) {
-        throw OutputError(directory + ": cannot create a temporary file for the results: " + std::strerror(errno));
+        throw OutputError(directory +
+                          ": cannot create a temporary file for the results: " + std::strerror(errno));
     }
 }
 
@@ -121,7 +122,7 @@ void ResultOutput::Finish(ResultTable& table) {
         Put(stream, FormatHead(table, format_, rowsTaken_), destination);
         if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
             throw OutputError(std::string("cannot read back the temporary file of the results: ") +
-                            std::strerror(errno));
+                              std::strerror(errno));
         }
         std::vector<char> buffer(1 << 20);
         for (;;) {

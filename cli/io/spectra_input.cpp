@@ -22,7 +22,8 @@ readers::Options ReaderOptions(SpectrumKind kind, const SpectraOptions& given) {
     if (kind == SpectrumKind::LightSource) {
         options.scale = readers::Scale::Factor;
     } else if (given.scale) {
-        options.scale = *given.scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
+        options.scale =
+            *given.scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
     }
     return options;
 }
@@ -67,8 +68,9 @@ SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const Spect
     name_ = info.path;
     ShowNewWarnings();
     try {
-        grid_.emplace(info, readers::kReflectanceGrid,
-                      kind == SpectrumKind::Reflectance ? "a reflectance spectrum" : "a light-source spectrum");
+        grid_.emplace(
+            info, readers::kReflectanceGrid,
+            kind == SpectrumKind::Reflectance ? "a reflectance spectrum" : "a light-source spectrum");
     } catch (const readers::ReadError& error) {
         throw FileError(error);
     }
@@ -109,7 +111,8 @@ bool SpectraFile::Next(SpectraChunk& chunk) {
         }
     }
     if (scaleFromCaller_) {
-        for (float value : chunk.values) largestFactor_ = std::max(largestFactor_, static_cast<double>(value));
+        for (float value : chunk.values)
+            largestFactor_ = std::max(largestFactor_, static_cast<double>(value));
     }
     samplesRead_ += count;
     if (count == 0 && scaleFromCaller_ && samplesRead_ > 0) {

@@ -111,7 +111,8 @@ std::array<float, 4> DensityChannels(const DensityResult& densities) {
 
 // CIE whiteness and tint are defined for C, D50 and D65 only.
 bool WhitenessAccepts(int32_t illuminant) {
-    return illuminant == SPEKTREL_ILLUMINANT_C || illuminant == SPEKTREL_ILLUMINANT_D50 || illuminant == SPEKTREL_ILLUMINANT_D65;
+    return illuminant == SPEKTREL_ILLUMINANT_C || illuminant == SPEKTREL_ILLUMINANT_D50 ||
+           illuminant == SPEKTREL_ILLUMINANT_D65;
 }
 
 // Works on the caller's calibration record, as a host does.
@@ -135,11 +136,11 @@ void ColorsOfSpectra(const SpectraRun& spectra, int32_t colorSpace, int32_t obse
                      Threads threads, BatchResults<SpektrelBatchColor>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(spektrel_batch_spectrum_to_color(
-                            spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count), colorSpace,
-                            observer, illuminant, results.values.data(), sizeof(SpektrelBatchColor),
-                            results.codes.data(), threads.count),
-                        "spektrel_batch_spectrum_to_color");
+    RequireBatchSuccess(
+        spektrel_batch_spectrum_to_color(spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count),
+                                         colorSpace, observer, illuminant, results.values.data(),
+                                         sizeof(SpektrelBatchColor), results.codes.data(), threads.count),
+        "spektrel_batch_spectrum_to_color");
 }
 
 // One reference for all samples.
@@ -148,21 +149,21 @@ void DifferencesToReference(const std::vector<LabColor>& samples, const LabColor
                             BatchResults<DeltaEResult>& results) {
     PrepareResults(results, samples.size());
     if (samples.empty()) return;
-    RequireBatchSuccess(spektrel_batch_delta_e_to_reference(
-                            samples.data(), sizeof(LabColor), &reference, static_cast<int64_t>(samples.size()),
-                            formula, factors, results.values.data(), sizeof(DeltaEResult),
-                            results.codes.data(), threads.count),
-                        "spektrel_batch_delta_e_to_reference");
+    RequireBatchSuccess(
+        spektrel_batch_delta_e_to_reference(
+            samples.data(), sizeof(LabColor), &reference, static_cast<int64_t>(samples.size()), formula,
+            factors, results.values.data(), sizeof(DeltaEResult), results.codes.data(), threads.count),
+        "spektrel_batch_delta_e_to_reference");
 }
 
 // Brightness as percent, one float per item.
 void BrightnessOfSpectra(const SpectraRun& spectra, Threads threads, BatchResults<float>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(spektrel_batch_brightness(spectra.values, kSpectrumStride,
-                                                  static_cast<int64_t>(spectra.count), results.values.data(),
-                                                  sizeof(float), results.codes.data(), threads.count),
-                        "spektrel_batch_brightness");
+    RequireBatchSuccess(
+        spektrel_batch_brightness(spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count),
+                                  results.values.data(), sizeof(float), results.codes.data(), threads.count),
+        "spektrel_batch_brightness");
 }
 
 // Whiteness and tint, one pair per item.
@@ -170,11 +171,11 @@ void WhitenessOfSpectra(const SpectraRun& spectra, int32_t observer, int32_t ill
                         BatchResults<SpektrelBatchWhitenessTint>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(spektrel_batch_whiteness_tint(spectra.values, kSpectrumStride,
-                                                      static_cast<int64_t>(spectra.count), observer, illuminant,
-                                                      results.values.data(), sizeof(SpektrelBatchWhitenessTint),
-                                                      results.codes.data(), threads.count),
-                        "spektrel_batch_whiteness_tint");
+    RequireBatchSuccess(
+        spektrel_batch_whiteness_tint(
+            spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count), observer, illuminant,
+            results.values.data(), sizeof(SpektrelBatchWhitenessTint), results.codes.data(), threads.count),
+        "spektrel_batch_whiteness_tint");
 }
 
 // Four densities per item.
@@ -182,11 +183,11 @@ void DensitiesOfSpectra(const SpectraRun& spectra, int32_t status, Threads threa
                         BatchResults<DensityResult>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(spektrel_batch_density(spectra.values, kSpectrumStride,
-                                               static_cast<int64_t>(spectra.count), status,
-                                               results.values.data(), sizeof(DensityResult),
-                                               results.codes.data(), threads.count),
-                        "spektrel_batch_density");
+    RequireBatchSuccess(
+        spektrel_batch_density(spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count), status,
+                               results.values.data(), sizeof(DensityResult), results.codes.data(),
+                               threads.count),
+        "spektrel_batch_density");
 }
 
 }  // namespace spektrel::cli
