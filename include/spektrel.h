@@ -257,9 +257,17 @@ enum IlluminantId {
     SPEKTREL_ILLUMINANT_F9 = 10,    /**< CIE fluorescent illuminant F9 */
     SPEKTREL_ILLUMINANT_F10 = 11,   /**< CIE fluorescent illuminant F10 */
     SPEKTREL_ILLUMINANT_F11 = 12,   /**< CIE fluorescent illuminant F11 */
-    SPEKTREL_ILLUMINANT_F12 = 13,   /**< CIE fluorescent illuminant F12; its weighting
-                                         tables are data of their own, not derived
-                                         from its distribution */
+    SPEKTREL_ILLUMINANT_F12 = 13,   /**< named after CIE fluorescent illuminant F12, but
+                                         its weighting tables are the instrument's own
+                                         data, not computed from the CIE F12
+                                         distribution, and they give other colours:
+                                         white point 104.34, 100, 38.20 (2 degree) and
+                                         107.82, 100, 39.02 (10 degree) against CIE
+                                         F12's 108.05, 100, 39.23 and 111.43, 100,
+                                         40.35; colours of a ColorChecker chart differ
+                                         by up to about 1.4 CIEDE2000. Use it to match
+                                         the instrument; for CIE F12 itself, register
+                                         its distribution with _RegUserIlluminant() */
     SPEKTREL_ILLUMINANT_USER = 14,  /**< the user illuminant, registered with
                                          _RegUserIlluminant(); all zero until then */
     SPEKTREL_ILLUMINANT_SPARE = 23, /**< all-zero spare records (nine of them);

@@ -75,17 +75,72 @@ def read_cgats_spectra(path, divisor=100.0):
     return spectra
 
 
+CGATS_STANDARD_KEYWORDS = {"ORIGINATOR", "DESCRIPTOR", "CREATED", "MANUFACTURER", "PROD_DATE", "SERIAL",
+                           "MATERIAL", "INSTRUMENTATION", "MEASUREMENT_SOURCE", "PRINT_CONDITIONS",
+                           "SAMPLE_BACKING", "FILTER", "POLARIZATION", "WEIGHTING_FUNCTION", "KEYWORD",
+                           "NUMBER_OF_FIELDS", "NUMBER_OF_SETS"}
+CGATS_TOKEN = re.compile(r'"([^"]*)"|\'([^\']*)\'|([^\s"\']+)|(["\'])')
+
+
+def cgats_line_tokens(line, number):
+    """The tokens of one CGATS line: (text, quoted); a quote left open is an error."""
+    tokens = []
+    for match in CGATS_TOKEN.finditer(line):
+        double, single, bare, stray = match.groups()
+        if stray:
+            raise AssertionError("line %d: unterminated string: %r" % (number, line))
+        tokens.append((bare, False) if bare is not None else (double if double is not None else single, True))
+    return tokens
+
+
 def cgats_tokens(text):
-    """The fields and rows of a CGATS text the tool wrote (quotes honoured)."""
-    lines = text.splitlines()
-    fields = lines[lines.index("BEGIN_DATA_FORMAT") + 1].split()
-    start = lines.index("BEGIN_DATA") + 1
-    end = lines.index("END_DATA")
-    rows = [dict(zip(fields, shlex.split(line, posix=True))) for line in lines[start:end]]
-    keywords = {}
-    for line in lines[1:lines.index("BEGIN_DATA_FORMAT")]:
-        key, _, value = line.partition("\t")
-        keywords[key] = value.strip().strip('"')
+    """Parses a CGATS.17 text strictly and returns its fields, rows (strings
+    unquoted) and keywords. Checks what a reader relies on: the sheet type, a
+    declaration before any keyword CGATS.17 does not define, NUMBER_OF_FIELDS
+    and NUMBER_OF_SETS against what follows, the same token count on every data
+    line, and every value either a quoted string or a number."""
+    lines = text.split("\n")
+    assert lines[0] == "CGATS.17", lines[0]
+    keywords, declared, fields, rows = {}, set(), None, []
+    section = "header"
+    for number, line in enumerate(lines[1:], start=2):
+        if line.strip() == "" or line.lstrip().startswith("#"):
+            continue
+        tokens = cgats_line_tokens(line, number)
+        first = tokens[0][0]
+        if section == "header":
+            if first == "BEGIN_DATA_FORMAT":
+                section = "format"
+            elif first == "BEGIN_DATA":
+                assert fields is not None, "BEGIN_DATA before the data format"
+                section = "data"
+            else:
+                assert len(tokens) == 2, "line %d: a keyword and one value: %r" % (number, line)
+                if first == "KEYWORD":
+                    declared.add(tokens[1][0])
+                    continue
+                assert first in CGATS_STANDARD_KEYWORDS or first in declared, "line %d: undeclared %s" % (
+                    number, first)
+                value, quoted = tokens[1]
+                assert quoted or re.fullmatch(r"[0-9]+", value), "line %d: unquoted text %r" % (number, value)
+                keywords[first] = value
+        elif section == "format":
+            if first == "END_DATA_FORMAT":
+                section = "header"
+            else:
+                fields = (fields or []) + [token for token, _ in tokens]
+        elif section == "data":
+            if first == "END_DATA":
+                section = "end"
+                continue
+            assert len(tokens) == len(fields), "line %d: %d values for %d fields" % (number, len(tokens), len(fields))
+            for value, quoted in tokens:
+                assert quoted or value == "NaN" or re.fullmatch(r"[-+]?[0-9.]+(e[-+]?[0-9]+)?", value), (
+                    "line %d: unquoted text %r" % (number, value))
+            rows.append(dict(zip(fields, (value for value, _ in tokens))))
+    assert section == "end", "no END_DATA"
+    assert keywords["NUMBER_OF_FIELDS"] == str(len(fields))
+    assert keywords["NUMBER_OF_SETS"] == str(len(rows)), (keywords["NUMBER_OF_SETS"], len(rows))
     return fields, rows, keywords
 
 
@@ -309,13 +364,54 @@ class ColorTests(ToolTestCase):
             self.assertEqual(tuple(f32(float(row[k])) for k in ("LAB_L", "LAB_A", "LAB_B")),
                              tuple(f32(v) for v in expected), sample_id)
 
-    def test_warns_when_values_look_like_the_other_scale(self):
-        result = self.ok("color", fixture("samples_factor.csv"))
-        self.assertIn("samples_factor.csv", result.stderr)
-        self.assertIn("--scale factor", result.stderr)
+    def test_scale_is_decided_per_file_and_an_override_is_checked(self):
+        # Without --scale each file's range decides, with a note; one run reads a percent and a factor file.
+        result = self.ok("color", fixture("samples_percent.cgats"), fixture("samples_factor.csv"), "--format", "csv")
+        self.assertRegex(result.stderr, "note: .*samples_percent.cgats: percent")
+        self.assertRegex(result.stderr, "note: .*samples_factor.csv: factor")
+        rows = csv_rows(result.stdout)
+        for p, f in zip(rows[:5], rows[5:]):
+            self.assertAlmostEqual(float(p["LAB_L"]), float(f["LAB_L"]), delta=1e-3)
+        # --scale is taken for files that declare none, with a warning when the values say otherwise.
+        result = self.ok("color", fixture("samples_factor.csv"), "--scale", "percent")
+        self.assertRegex(result.stderr, "warning: .*samples_factor.csv.*--scale factor")
         result = self.ok("color", fixture("samples_percent.cgats"), "--scale", "factor")
-        self.assertIn("--scale percent", result.stderr)
-        self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats")).stderr)
+        self.assertRegex(result.stderr, "warning: .*samples_percent.cgats.*--scale percent")
+        self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats"), "--scale", "percent").stderr)
+
+    def test_light_sources_default_to_the_2_degree_observer(self):
+        def by_id(*extra):
+            document = json.loads(self.ok("color", fixture("light_sources.csv"), "--source", "cct,yxy",
+                                          "--format", "json", *extra).stdout)
+            return document["keywords"]["OBSERVER"], {row["SAMPLE_ID"]: row for row in document["samples"]}
+        default, two, ten = by_id(), by_id("--observer", "2"), by_id("--observer", "10")
+        self.assertEqual(default, two)
+        self.assertEqual(default[0], "2 degree")
+        # CIE 15 gives D65 6504 K with the 1931 observer; this 10 nm cut of it lies within a few kelvin.
+        self.assertAlmostEqual(default[1]["D65"]["CCT"], 6504, delta=15)
+        self.assertLess(ten[1]["D65"]["CCT"], default[1]["D65"]["CCT"] - 20)
+        self.assertIn("2° observer", self.ok("color", "--help").stdout)
+
+    def test_thread_count_changes_nothing_but_the_speed(self):
+        # Several chunks of the batch library, with refused items (zero spectra have no chromaticity) among them.
+        count = 40000
+        path = os.path.join(self.temporary, "threads.csv")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write("SAMPLE_ID," + ",".join(str(nm) for nm in BANDS) + "\n")
+            for i in range(count):
+                value = 0 if i % 997 == 0 else 5 + (i * 37) % 90
+                handle.write("S%d," % i + ",".join("%d" % (value + b % 5) if value else "0" for b in range(36)) + "\n")
+        outputs = {}
+        for threads in ("1", "3", "0"):
+            result = run("color", path, "--space", "yxy,lab", "--threads", threads, "--format", "csv", "-q")
+            self.assertEqual(result.returncode, 1, result.stderr)
+            outputs[threads] = result.stdout
+        self.assertEqual(outputs["1"], outputs["3"])
+        self.assertEqual(outputs["1"], outputs["0"])
+        rows = csv_rows(outputs["1"])
+        self.assertEqual([r["SAMPLE_ID"] for r in rows], ["S%d" % i for i in range(count)])
+        self.assertEqual(rows[997]["XYY_X"], "")
+        self.assertNotEqual(rows[998]["XYY_X"], "")
 
     def test_example_file_keeps_its_sample_ids(self):
         rows = csv_rows(self.ok("color", os.path.join(EXAMPLES, "spectra.cgats"), "--format", "csv").stdout)
@@ -339,13 +435,65 @@ class ColorTests(ToolTestCase):
         rows = csv_rows(result.stdout)
         self.assertEqual(len(rows), count)
         self.assertEqual(rows[-1]["SAMPLE_ID"], "S%d" % (count - 1))
-        self.assertIn("of %d spectra" % count, result.stderr)
+        self.assertIn("%d spectra in all" % count, result.stderr)
         for index in (0, 4321, count - 1):
             values = [f32(float("%.4f" % (v * 100)) / 100) for v in spectra[index][2]]
             code, expected = self.library.color(values, 0, 1, 3)
             self.assertEqual(code, 0)
             self.assertEqual(f32(float(rows[index]["LAB_L"])), f32(expected[0]))
         self.assertEqual(self.ok("color", path, "--format", "csv", "--quiet").stderr, "")
+
+
+# Measurement files as other software writes them, all holding the spectra of samples_percent.cgats:
+# (file, extra arguments, expected ids, expected names; None where the format carries none).
+FORMAT_CASES = [
+    ("chartread.ti3", [], ["1", "2", "3", "4", "5"], ["W1", "G50", "R1", "P1", "B1"]),
+    ("spectra.sp", [], ["1", "2", "3", "4", "5"], None),
+    ("fraction.cgats", [], ["W1", "G50", "R1", "P1", "B1"], None),
+    ("fraction_comma.cgats", [], ["W1", "G50", "R1", "P1", "B1"], None),
+    ("conditions.cxf", ["--color-specification", "M1"], ["W1", "G50", "R1", "P1", "B1"],
+     ["perfect white", "mid grey", "red tile", "brightened paper", "blue tile"]),
+    ("conditions.cxf", ["--color-specification", "CS_M1"], ["W1", "G50", "R1", "P1", "B1"], None),
+]
+
+
+class FileFormatTests(ToolTestCase):
+    def reference(self):
+        return csv_rows(self.ok("color", fixture("samples_percent.cgats"), "--format", "csv").stdout)
+
+    def test_every_format_gives_the_cielab_of_the_percent_file_with_the_defaults(self):
+        reference = self.reference()
+        for name, extra, ids, names in FORMAT_CASES:
+            with self.subTest(file=name, extra=extra):
+                rows = csv_rows(self.ok("color", fixture("formats", name), *extra, "--format", "csv").stdout)
+                self.assertEqual([r["SAMPLE_ID"] for r in rows], ids)
+                if names is not None:
+                    self.assertEqual([r["SAMPLE_NAME"] for r in rows], names)
+                for row, expected in zip(rows, reference):
+                    for key in ("LAB_L", "LAB_A", "LAB_B"):
+                        self.assertAlmostEqual(float(row[key]), float(expected[key]), delta=2e-3)
+
+    def test_scale_comes_from_the_file_and_overrides_only_what_it_leaves_open(self):
+        # SPECTRAL_NORM 100 decides, even against --scale factor; a note names the declaration.
+        result = self.ok("color", fixture("formats", "chartread.ti3"), "--scale", "factor", "--format", "csv")
+        self.assertIn("SPECTRAL_NORM", result.stderr)
+        self.assertAlmostEqual(float(csv_rows(result.stdout)[0]["LAB_L"]), 100.0, delta=0.01)
+
+    def test_standard_input(self):
+        for name in ("samples_percent.cgats", "samples_factor.csv", os.path.join("formats", "conditions.cxf")):
+            with self.subTest(file=name):
+                with open(fixture(name), "rb") as handle:
+                    piped = subprocess.run([TOOL, "color", "-", "--color-specification", "M1", "--format", "csv"],
+                                           stdin=handle, capture_output=True, timeout=60)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                direct = run_bytes("color", fixture(name), "--color-specification", "M1", "--format", "csv")
+                self.assertEqual(piped.stdout, direct.stdout)
+                self.assertIn(b"standard input", piped.stderr)
+
+    def test_cxf3_with_several_conditions_needs_a_choice(self):
+        result = self.fails(1, "color", fixture("formats", "conditions.cxf"),
+                            mentions=("conditions.cxf", "M0", "M1", "M2", "--color-specification"))
+        self.assertEqual(result.stdout, "")
 
 
 class OutputFormatTests(ToolTestCase):
@@ -371,7 +519,7 @@ class OutputFormatTests(ToolTestCase):
         self.assertEqual(rows[1]["SAMPLE_NAME"], "hash#name")
         self.assertEqual(rows[2]["SAMPLE_NAME"], "it's, comma")
 
-    def test_cgats_of_more_rows_than_one_littlecms_table_holds(self):
+    def test_cgats_of_many_rows_is_one_table(self):
         count = 33000
         path = os.path.join(self.temporary, "rows.csv")
         with open(path, "w", encoding="utf-8") as handle:
@@ -406,6 +554,171 @@ class OutputFormatTests(ToolTestCase):
         self.assertEqual(self.ok("color", fixture("samples_percent.cgats"), "--format", "json", "-o", path).stdout, "")
         with open(path, encoding="utf-8") as handle:
             self.assertEqual(len(json.load(handle)["samples"]), 5)
+
+
+def run_bytes(*args):
+    """Runs the tool with byte arguments allowed; returns the process with raw output bytes."""
+    return subprocess.run([TOOL, *args], capture_output=True, timeout=120)
+
+
+def refuse_constant(name):
+    raise ValueError("not JSON: %s" % name)
+
+
+def strict_json(data):
+    """JSON as RFC 8259 has it: UTF-8, and no NaN or Infinity (which Python's json accepts by default)."""
+    return json.loads(data.decode("utf-8"), parse_constant=refuse_constant)
+
+
+def strict_csv(data):
+    """The rows of an RFC 4180 text as dictionaries; every row as long as the header, no control characters."""
+    text = data.decode("utf-8")
+    rows = list(csv.reader(io.StringIO(text, newline=""), strict=True))
+    header = rows[0]
+    for row in rows[1:]:
+        assert len(row) == len(header), row
+        for field in row:
+            assert not re.search("[\x00-\x1f\x7f-\x9f]", field), repr(field)
+    return [dict(zip(header, row)) for row in rows[1:]]
+
+
+def parse_output(data, output_format):
+    """The samples of an output as dictionaries of texts, through a strict parser of the format."""
+    if output_format == "json":
+        return [{key: value for key, value in sample.items()} for sample in strict_json(data)["samples"]]
+    if output_format == "csv":
+        return strict_csv(data)
+    _, rows, _ = cgats_tokens(data.decode("utf-8"))
+    return rows
+
+
+# Names of tests/cli/fixtures/hostile_names.csv as every output must carry them.
+HOSTILE_NAMES = {
+    "01": "caf\ufffd au lait",
+    "02": "bell\ufffd nul\ufffd esc\ufffd[31m tab\ufffdhere del\ufffd",
+    "007": "D65/10\u00b0 Gr\u00fcn, \u201cclean\u201d",
+    "04": "cut \ufffd\ufffd",
+}
+
+
+class ValidOutputTests(ToolTestCase):
+    """Every output format of every command passes a strict parser, with names of invalid UTF-8 and control
+    characters among the inputs; such names arrive with U+FFFD in place of what no format can hold."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.records = os.path.join(cls.temporary, "records")
+        assert run("demo", "--write-records", cls.records).returncode == 0
+        # A raw reading whose file name (its sample name) holds a Latin-1 byte and a control character.
+        cls.hostile_raw = os.path.join(os.fsencode(cls.records), b"raw-07-caf\xe9\x07tile.rec")
+        shutil.copy(os.path.join(cls.records, "raw-01-white-tile.rec"), cls.hostile_raw)
+        # And one whose name holds a double quote, which a CGATS string in double quotes cannot.
+        cls.quoted_raw = os.path.join(cls.records, 'raw-08-say "cheese".rec')
+        shutil.copy(os.path.join(cls.records, "raw-03-red-ink.rec"), cls.quoted_raw)
+
+    def measure(self, *extra):
+        return ["measure", "--instrument", os.path.join(self.records, "instrument.rec"),
+                "--calibration", os.path.join(self.records, "calibration.rec"),
+                "--raw", os.path.join(self.records, "raw-02-brightened-paper.rec"), self.hostile_raw,
+                os.fsencode(self.quoted_raw), *extra]
+
+    def commands(self):
+        """(arguments, the names expected by sample id) of every command."""
+        hostile = fixture("hostile_names.csv")
+        return [
+            (["color", hostile, "--space", "lab,lch,xyz,yxy,hunter"], HOSTILE_NAMES),
+            (["color", fixture("light_sources.csv"), hostile, "--source", "xyz,yxy,cct"], HOSTILE_NAMES),
+            (["delta-e", "--reference", hostile, hostile, "50,0,0"], HOSTILE_NAMES),
+            (["index", hostile], HOSTILE_NAMES),
+            (["density", hostile, "--status", "3"], HOSTILE_NAMES),
+            (self.measure("--spectrum"), {"07": "caf\ufffd\ufffdtile", "02": "brightened-paper",
+                                          "08": 'say "cheese"'}),
+            (["demo"], {}),
+        ]
+
+    def test_every_format_of_every_command_parses(self):
+        for arguments, names in self.commands():
+            for output_format in ("csv", "json", "cgats"):
+                label = " ".join(os.fsdecode(a) for a in arguments) + " --format " + output_format
+                with self.subTest(label):
+                    result = run_bytes(*arguments, "--format", output_format)
+                    self.assertIn(result.returncode, (0, 1), result.stderr)
+                    self.assertNotIn(b"usage error", result.stderr)
+                    samples = parse_output(result.stdout, output_format)
+                    self.assertTrue(samples)
+                    for sample in samples:
+                        for value in sample.values():
+                            if isinstance(value, str):
+                                self.assertNotRegex(value, "[\x00-\x1f\x7f-\x9f]")
+                        if "FILE" in sample and not sample["FILE"].endswith("hostile_names.csv"):
+                            continue
+                        if sample.get("SAMPLE_ID") in names:
+                            self.assertEqual(sample["SAMPLE_NAME"], names[sample["SAMPLE_ID"]])
+
+    def test_warnings_name_the_sample(self):
+        result = run("color", fixture("hostile_names.csv"), "--format", "csv")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for sample_id in ("01", "02", "04"):
+            self.assertRegex(result.stderr, "warning: .*hostile_names.csv.*'%s'.*U\\+FFFD" % sample_id)
+        self.assertNotIn("'007'", result.stderr)
+        result = run_bytes(*self.measure())
+        self.assertRegex(result.stderr, b"warning: .*raw-07-caf.*U\\+FFFD")
+
+    def test_ids_keep_their_leading_zeros(self):
+        for output_format in ("csv", "json", "cgats"):
+            samples = parse_output(run_bytes("color", fixture("hostile_names.csv"), "--format", output_format).stdout,
+                                   output_format)
+            self.assertEqual([s["SAMPLE_ID"] for s in samples], ["01", "02", "007", "04"], output_format)
+
+    def test_svg_is_well_formed_with_hostile_names(self):
+        result = run_bytes("plot", fixture("hostile_names.csv"), "-o", "-", "--title", "t\x01 <&>")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        tree = ElementTree.fromstring(result.stdout)
+        texts = [element.text for element in tree.iter("{http://www.w3.org/2000/svg}text")]
+        for sample_id, name in HOSTILE_NAMES.items():
+            self.assertIn("%s %s" % (sample_id, name), texts)
+        self.assertIn("t\ufffd <&>", texts)
+
+    def test_measured_spectra_read_back_with_ids_names_and_bits(self):
+        path = os.path.join(self.temporary, "measured.cgats")
+        result = run_bytes(*self.measure("--spectrum", "--format", "cgats", "-o", path))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        written = strict_json(run_bytes(*self.measure("--format", "json")).stdout)["samples"]
+        text = open(path, encoding="utf-8").read()
+        self.assertIn('"D65/10\u00b0"', text)
+        back = strict_json(run_bytes("color", path, "--scale", "factor", "--format", "json").stdout)["samples"]
+        self.assertEqual([(s["SAMPLE_ID"], s["SAMPLE_NAME"]) for s in back],
+                         [("02", "brightened-paper"), ("07", "caf\ufffd\ufffdtile"), ("08", 'say "cheese"')])
+        # The shortest texts of the radiance factors give the very floats back: the same CIELAB, bit for bit.
+        for measured, read in zip(written, back):
+            self.assertEqual((measured["LAB_L"], measured["LAB_A"], measured["LAB_B"]),
+                             (read["LAB_L"], read["LAB_A"], read["LAB_B"]))
+
+
+class UnwritableResultsTests(ToolTestCase):
+    def test_results_that_cannot_be_written_exit_with_status_3(self):
+        sample = fixture("samples_percent.cgats")
+        for command in (["color", sample], ["index", sample], ["density", sample],
+                        ["delta-e", "--reference", "50,0,0", sample]):
+            for output_format in ("table", "csv", "json", "cgats"):
+                with self.subTest(command=command[0], format=output_format):
+                    self.fails(3, *command, "--format", output_format, "-o", "/nonexistent/out.txt",
+                               mentions=("/nonexistent/out.txt", "cannot create"))
+                    if os.path.exists("/dev/full"):
+                        with open("/dev/full", "w") as full:
+                            result = subprocess.run([TOOL, *command, "--format", output_format], stdout=full,
+                                                    stderr=subprocess.PIPE, text=True, timeout=60)
+                        self.assertEqual(result.returncode, 3, result.stderr)
+                        self.assertIn("standard output", result.stderr)
+
+    def test_no_place_for_the_rows_is_status_3_before_any_input_is_read(self):
+        environment = dict(os.environ, TMPDIR="/nonexistent/tmp")
+        result = subprocess.run([TOOL, "color", fixture("samples_percent.cgats"), "--format", "csv"],
+                                capture_output=True, text=True, env=environment, timeout=60)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        self.assertIn("/nonexistent/tmp", result.stderr)
+        self.assertEqual(result.stdout, "")
 
 
 class DeltaETests(ToolTestCase):
@@ -729,13 +1042,17 @@ BAD_INPUT_CASES = [
     (["color", os.path.join(BAD, "no_fields_keyword.cgats")], 1, ["no_fields_keyword.cgats", "NUMBER_OF_FIELDS"]),
     (["color", os.path.join(BAD, "missing_value.cgats")], 1, ["missing_value.cgats", "set 1", "no value for 730 nm"]),
     (["color", os.path.join(BAD, "nan_value.cgats")], 1,
-     ["nan_value.cgats", "line 8:", "'nan'", "410 nm", "not a finite number"]),
+     ["nan_value.cgats", "line 8,", "'nan'", "410 nm", "not a finite number"]),
     (["color", os.path.join(BAD, "set_count.cgats")], 1, ["set_count.cgats", "NUMBER_OF_SETS"]),
     (["color", os.path.join(BAD, "bands_mismatch.cgats")], 1, ["SPECTRAL_BANDS says 35", "36 spectral fields"]),
     (["color", os.path.join(BAD, "narrow_range.cgats")], 1, ["narrow_range.cgats", "400 to 700 nm", "380 to 730 nm"]),
     (["color", os.path.join(BAD, "coarse_grid.cgats")], 1, ["coarse_grid.cgats", "20 nm steps", "no value at 390"]),
     (["color", os.path.join(BAD, "no_spectral.cgats")], 1, ["no spectral fields", "LAB_L"]),
     (["color", os.path.join(BAD, "include.cgats")], 1, ["include.cgats", "line 2", "include directives"]),
+    (["color", os.path.join(BAD, "include_in_data.cgats")], 1, ["include_in_data.cgats", "line 9", "include"]),
+    (["color", os.path.join(BAD, "include_cr_only.cgats")], 1, ["include_cr_only.cgats", "line 2", "include"]),
+    (["color", os.path.join(BAD, "huge_set_count.cgats")], 1, ["huge_set_count.cgats", "line 6", "1e69"]),
+    (["color", "/dev/zero"], 1, ["/dev/zero", "not a regular file"]),
     (["color", os.path.join(BAD, "text_value.csv")], 1, ["text_value.csv", "line 3", "'abc'", "480 nm"]),
     (["color", os.path.join(BAD, "infinite_value.csv")], 1, ["line 2", "'1e999'"]),
     (["color", os.path.join(BAD, "short_row.csv")], 1, ["short_row.csv", "line 3", "31 fields", "37"]),
@@ -778,12 +1095,54 @@ class BadInputTests(ToolTestCase):
         lines[first_data_line + 6999] = lines[first_data_line + 6999].replace("50.0000", "5O.0000", 1)
         with open(path, "w", encoding="utf-8") as handle:
             handle.write("\n".join(lines) + "\n")
-        self.fails(1, "color", path, mentions=("large-bad.cgats", "line %d:" % (first_data_line + 7000), "'S7000'",
-                                               "set 7000", "'5O.0000'"))
+        self.fails(1, "color", path, mentions=("large-bad.cgats", "line %d," % (first_data_line + 7000), "'S7000'",
+                                               "'5O.0000'"))
+        # A lying count shows only at the end of a streamed file; no result is written all the same.
+        lines[first_data_line + 6999] = lines[first_data_line + 6999].replace("5O.0000", "50.0000", 1)
         del lines[first_data_line + 8000]
         with open(path, "w", encoding="utf-8") as handle:
             handle.write("\n".join(lines) + "\n")
-        self.fails(1, "color", path, mentions=("NUMBER_OF_SETS says 9000", "8999 complete sets"))
+        result = self.fails(1, "color", path, mentions=("NUMBER_OF_SETS says 9000", "8999 complete sets"))
+        self.assertEqual(result.stdout, "")
+
+    def test_fifos_are_refused_at_once(self):
+        fifo = os.path.join(self.temporary, "fifo")
+        os.mkfifo(fifo)
+        records = os.path.join(self.temporary, "records")
+        self.ok("demo", "--write-records", records, "-q")
+        for arguments in (["color", fifo],
+                          ["color", fixture("samples_percent.cgats"), "--illuminant", "USER", "--user-illuminant", fifo],
+                          ["measure", "--instrument", fifo, "--calibration", os.path.join(records, "calibration.rec"),
+                           "--raw", os.path.join(records, "raw-01-white-tile.rec")]):
+            with self.subTest(arguments=" ".join(arguments)):
+                # run() would wait 120 s for a tool blocked on the FIFO; a prompt refusal takes milliseconds.
+                result = subprocess.run([TOOL, *arguments], capture_output=True, text=True, timeout=10)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("fifo", result.stderr)
+                self.assertIn("not a regular file", result.stderr)
+
+    def test_many_tables(self):
+        # 256 tables broke the former parser's heap; each is a table of one set here.
+        table = "\n".join(["NUMBER_OF_FIELDS 37", "BEGIN_DATA_FORMAT",
+                           "SAMPLE_ID " + " ".join("SPECTRAL_NM%d" % nm for nm in BANDS), "END_DATA_FORMAT",
+                           "NUMBER_OF_SETS 1", "BEGIN_DATA", "1 " + " ".join(["50"] * 36), "END_DATA"])
+        path = os.path.join(self.temporary, "tables.cgats")
+        with open(path, "w", encoding="utf-8") as handle:
+            handle.write("\n".join(["CGATS.17\n" + table] * 256) + "\n")
+        result = self.fails(1, "color", path, mentions=("tables.cgats", "line", "255"))
+        self.assertEqual(result.stdout, "")
+
+    def test_a_bad_second_file_writes_no_results(self):
+        for output_format in ("csv", "json", "cgats", "table"):
+            result = self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"),
+                                "--format", output_format, mentions=("nan_value.cgats",))
+            self.assertEqual(result.stdout, "", output_format)
+        directory = os.path.join(self.temporary, "outputs")
+        os.mkdir(directory)
+        path = os.path.join(directory, "not-written.csv")
+        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path)
+        # The rows waited in an unnamed file beside the output: nothing is left there.
+        self.assertEqual(os.listdir(directory), [])
 
     def test_a_failed_sample_does_not_hide_the_others(self):
         result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
@@ -810,6 +1169,7 @@ USAGE_CASES = [
     (["color", fixture("light_sources.csv"), "--source", "cct", "--illuminant", "A"], ["--source", "--illuminant"]),
     (["color", fixture("light_sources.csv"), "--source", "lab"], ["--source", "lab"]),
     (["density", fixture("samples_percent.cgats"), "--status", "x"], ["--status"]),
+    (["color", fixture("samples_percent.cgats"), "--threads", "-1"], ["--threads"]),
     (["measure", "--raw", "x.rec"], ["--instrument"]),
     (["demo", "--observer", "4"], ["observer"]),
 ]

@@ -1,0 +1,252 @@
+#include "command_support.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "common/diagnostics.h"
+#include "common/errors.h"
+#include "common/illuminants.h"
+#include "common/text.h"
+#include "io/file_io.h"
+#include "library/exports.h"
+#include "library/result_codes.h"
+#include "spektrel.h"
+
+namespace spektrel::cli {
+
+// --format, --output, --quiet.
+void AddOutputOptions(CLI::App& command, OutputOptions& output) {
+    command.add_option("--format", output.format, "Output format: table, csv, json or cgats")
+        ->capture_default_str();
+    command.add_option("-o,--output", output.output, "Write the results to FILE instead of standard output");
+    command.add_flag("-q,--quiet", output.quiet,
+                     "No progress lines or notes on standard error (warnings and errors stay)");
+}
+
+// --illuminant, --observer, --user-illuminant, --scale.
+void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry) {
+    command.add_option("--illuminant", colorimetry.illuminant, "Illuminant: " + IlluminantNames())
+        ->capture_default_str();
+    command.add_option("--observer", colorimetry.observer, "Standard observer in degrees: 2 or 10")
+        ->capture_default_str();
+    command.add_option(
+        "--user-illuminant", colorimetry.userIlluminantFile,
+        "Spectral power of the USER illuminant: 97 values, 300 to 780 nm in 5 nm steps (CSV or CGATS)");
+}
+
+// --scale, --color-specification
+void AddInputOptions(CLI::App& command, InputOptions& input) {
+    command.add_option("--scale", input.scale,
+                       "Reflectance values are in percent or factor (1.0 = perfect white), for files that do "
+                       "not declare their scale; without it the values' range decides, file by file");
+    command.add_option("--color-specification,--colour-specification", input.colorSpecification,
+                       "CxF3 files with spectra under several colour specifications: the one to read, by its "
+                       "Id or its measurement condition (M0, M1, M2, M3)");
+}
+
+// The scale name is checked before any file is read.
+SpectraOptions ResolveInput(const InputOptions& input) {
+    return SpectraOptions{ParseValueScale(input.scale), input.colorSpecification};
+}
+
+// --threads
+void AddThreadsOption(CLI::App& command, int& threads) {
+    command.add_option("--threads", threads, "Threads to compute on: 0 for all cores, 1 for one")
+        ->capture_default_str();
+}
+
+// Any count from 0 up; the batch library spreads small chunks over fewer threads itself.
+Threads ResolveThreads(int threads) {
+    if (threads < 0) throw UsageError("--threads: " + std::to_string(threads) + " is not 0 or more");
+    return Threads{threads};
+}
+
+// Illuminant and observer as people write them.
+std::string Colorimetry::Label() const {
+    return IlluminantName(illuminant) + "/" + ObserverDegrees(observer) + "°";
+}
+
+// Output format names.
+OutputFormat ParseOutputFormat(const std::string& name) {
+    if (EqualsIgnoreCase(name, "table")) return OutputFormat::Table;
+    if (EqualsIgnoreCase(name, "csv")) return OutputFormat::Csv;
+    if (EqualsIgnoreCase(name, "json")) return OutputFormat::Json;
+    if (EqualsIgnoreCase(name, "cgats")) return OutputFormat::Cgats;
+    throw UsageError("--format: unknown value " + Quoted(name) + "; use table, csv, json or cgats");
+}
+
+// Value scale names.
+std::optional<ValueScale> ParseValueScale(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (EqualsIgnoreCase(name, "percent")) return ValueScale::Percent;
+    if (EqualsIgnoreCase(name, "factor")) return ValueScale::Factor;
+    throw UsageError("--scale: unknown value " + Quoted(name) + "; use percent or factor");
+}
+
+// Command-line checks only; files are read later.
+Colorimetry ResolveColorimetry(const ColorimetryOptions& options) {
+    Colorimetry colorimetry;
+    colorimetry.illuminant = IlluminantByName(options.illuminant);
+    colorimetry.observer = ObserverByDegrees(options.observer);
+    colorimetry.userIlluminantFile = options.userIlluminantFile;
+    if (colorimetry.illuminant == SPEKTREL_ILLUMINANT_USER && options.userIlluminantFile.empty()) {
+        throw UsageError("--illuminant USER needs --user-illuminant FILE");
+    }
+    if (colorimetry.illuminant != SPEKTREL_ILLUMINANT_USER && !options.userIlluminantFile.empty()) {
+        throw UsageError("--user-illuminant is used only with --illuminant USER");
+    }
+    return colorimetry;
+}
+
+// _RegUserIlluminant with the distribution of the file.
+void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry) {
+    if (colorimetry.illuminant != SPEKTREL_ILLUMINANT_USER) return;
+    const IlluminantSpd illuminant = ReadUserIlluminant(colorimetry.userIlluminantFile);
+    const ResultCode code = RegisterUserIlluminant(illuminant);
+    if (code != RESULT_OK) {
+        throw DataError(colorimetry.userIlluminantFile + ": " + DescribeCall("_RegUserIlluminant", code));
+    }
+}
+
+// The identifying columns every result carries.
+SampleColumns AddSampleColumns(ResultTable& table, bool withFile) {
+    SampleColumns columns;
+    columns.withFile = withFile;
+    if (withFile) columns.file = table.AddColumn("FILE", "File", false);
+    columns.id = table.AddColumn("SAMPLE_ID", "Id", false);
+    columns.name = table.AddColumn("SAMPLE_NAME", "Name", false);
+    return columns;
+}
+
+// Copies a spectrum's identity into a row.
+void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_t row,
+                    const SampleIdentity& sample) {
+    if (columns.withFile) table.SetText(row, columns.file, sample.file);
+    table.SetText(row, columns.id, sample.id);
+    table.SetText(row, columns.name, sample.name);
+}
+
+// Output, then the exit status that the sample errors call for.
+int FinishRun(const ResultTable& table, const OutputOptions& output) {
+    WriteOutput(output.output, FormatResults(table, ParseOutputFormat(output.format)));
+    diagnostics().FinishSampleErrors();
+    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+}
+
+// The rest of the rows, then the whole output.
+int FinishRun(ResultOutput& output, ResultTable& table) {
+    output.Finish(table);
+    diagnostics().FinishSampleErrors();
+    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+}
+
+namespace {
+
+// Reads the chunks of a file on one thread of its own, one request at a
+// time; the same thread throughout, so that the reader's allocations stay
+// with one thread.
+class ChunkReader {
+public:
+    explicit ChunkReader(SpectraFile& file) : file_(file), thread_([this] { Serve(); }) {}
+    ~ChunkReader() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ChunkReader(const ChunkReader&) = delete;
+    ChunkReader& operator=(const ChunkReader&) = delete;
+
+    // Starts reading the next chunk into `chunk`.
+    void Request(SpectraChunk& chunk) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            target_ = &chunk;
+            answered_ = false;
+        }
+        changed_.notify_all();
+    }
+
+    // Whether the requested chunk holds spectra; the file's fault is thrown here.
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return answered_; });
+        if (error_) std::rethrow_exception(error_);
+        return got_;
+    }
+
+private:
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || target_ != nullptr; });
+            if (stopping_) return;
+            SpectraChunk* chunk = target_;
+            target_ = nullptr;
+            lock.unlock();
+            bool got = false;
+            std::exception_ptr error;
+            try {
+                got = file_.Next(*chunk);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            got_ = got;
+            error_ = error;
+            answered_ = true;
+            changed_.notify_all();
+            // After a fault or the end nothing more is read.
+            if (error || !got) {
+                changed_.wait(lock, [this] { return stopping_; });
+                return;
+            }
+        }
+    }
+
+    SpectraFile& file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    SpectraChunk* target_ = nullptr;
+    bool answered_ = false;
+    bool got_ = false;
+    bool stopping_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;  // last, so that it starts with everything above in place
+};
+
+}  // namespace
+
+// Two chunks: one being processed here, one being read on the reader's thread.
+void ForEachChunk(SpectraFile& file, const std::function<void(const SpectraChunk&)>& process) {
+    constexpr std::size_t kProgressStep = 100000;
+    constexpr std::size_t kProgressThreshold = 10000;
+    SpectraChunk chunks[2];
+    std::size_t current = 0;
+    std::size_t done = 0;
+    ChunkReader reader(file);
+    reader.Request(chunks[current]);
+    while (reader.Wait()) {
+        reader.Request(chunks[1 - current]);
+        process(chunks[current]);
+        // Counts are all that is known while a file streams.
+        const std::size_t before = done;
+        done += chunks[current].Size();
+        if (done / kProgressStep != before / kProgressStep) {
+            diagnostics().Progress(file.Name() + ": " + std::to_string(done / kProgressStep * kProgressStep) +
+                                   " spectra so far");
+        }
+        current = 1 - current;
+    }
+    if (done >= kProgressThreshold)
+        diagnostics().Progress(file.Name() + ": " + std::to_string(done) + " spectra in all");
+}
+
+}  // namespace spektrel::cli

@@ -1,0 +1,106 @@
+// What the spectra commands share: output options, the illuminant and
+// observer, the sample columns and the end of a run.
+#ifndef SPEKTREL_CLI_COMMAND_SUPPORT_H
+#define SPEKTREL_CLI_COMMAND_SUPPORT_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/result_output.h"
+#include "io/result_table.h"
+#include "io/spectra_input.h"
+#include "library/exports.h"
+
+namespace CLI {
+class App;
+}
+
+namespace spektrel::cli {
+
+// --format, --output, --quiet as given on the command line.
+struct OutputOptions {
+    std::string format = "table";
+    std::string output;  // empty: stdout
+    bool quiet = false;
+};
+
+// --illuminant, --observer, --user-illuminant as given.
+struct ColorimetryOptions {
+    std::string illuminant = "D65";
+    std::string observer = "10";
+    std::string userIlluminantFile;
+};
+
+// --scale and --color-specification as given.
+struct InputOptions {
+    std::string scale;  // empty: each file's declaration, else its data's range
+    std::string colorSpecification;
+};
+
+// Adds --format, --output and --quiet to a command.
+void AddOutputOptions(CLI::App& command, OutputOptions& output);
+
+// Adds --illuminant, --observer and --user-illuminant to a command.
+void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry);
+
+// Adds --scale and --color-specification to a command that reads spectra files.
+void AddInputOptions(CLI::App& command, InputOptions& input);
+
+// The checked input options; UsageError for an unknown scale.
+SpectraOptions ResolveInput(const InputOptions& input);
+
+// Adds --threads to a command that computes through the batch library.
+void AddThreadsOption(CLI::App& command, int& threads);
+
+// The checked --threads value; UsageError for a negative count.
+Threads ResolveThreads(int threads);
+
+// The checked selection: library ids and what to call them.
+struct Colorimetry {
+    int32_t illuminant = 3;
+    int32_t observer = 1;
+    std::string userIlluminantFile;
+    // "D65/10°"
+    std::string Label() const;
+};
+
+// table, csv, json or cgats; UsageError otherwise.
+OutputFormat ParseOutputFormat(const std::string& name);
+// percent or factor, nothing for ""; UsageError otherwise.
+std::optional<ValueScale> ParseValueScale(const std::string& name);
+
+// Checks names and combinations (USER needs --user-illuminant and nothing
+// else takes it) without touching any file.
+Colorimetry ResolveColorimetry(const ColorimetryOptions& options);
+
+// Reads and registers the user illuminant when the selection names it.
+void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry);
+
+// SAMPLE_ID and SAMPLE_NAME columns (and FILE when several files are read).
+struct SampleColumns {
+    std::size_t file = 0, id = 0, name = 0;
+    bool withFile = false;
+};
+SampleColumns AddSampleColumns(ResultTable& table, bool withFile);
+void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_t row,
+                    const SampleIdentity& sample);
+
+// Writes the results and ends the run: status 1 if any sample failed, else 0.
+int FinishRun(const ResultTable& table, const OutputOptions& output);
+
+// The same for results written chunk by chunk.
+int FinishRun(ResultOutput& output, ResultTable& table);
+
+// Runs `process` on every chunk of the file, in order, while a second thread
+// reads the next chunk: reading the text and computing and writing the
+// results overlap. A fault of the file reaches the caller once the chunks
+// before it are processed. Progress goes to standard error: a line at every
+// 100,000 spectra and one at the end of a file of 10,000 or more.
+void ForEachChunk(SpectraFile& file, const std::function<void(const SpectraChunk&)>& process);
+
+}  // namespace spektrel::cli
+
+#endif

@@ -1,0 +1,275 @@
+#include <CLI/CLI.hpp>
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "commands/color_spaces.h"
+#include "commands/commands.h"
+#include "common/diagnostics.h"
+#include "common/errors.h"
+#include "common/illuminants.h"
+#include "common/text.h"
+#include "library/exports.h"
+#include "library/result_codes.h"
+#include "spektrel.h"
+
+namespace spektrel::cli {
+namespace {
+
+// The options of the command as given on the command line.
+struct DeltaECommandOptions {
+    OutputOptions output;
+    ColorimetryOptions colorimetry;
+    InputOptions input;
+    std::string reference;             // file or L,a,b
+    std::vector<std::string> samples;  // files or L,a,b
+    std::string cmcFactors = "2:1";
+    std::string cie94Factors = "1:1:1";
+    std::string ciede2000Factors = "1:1:1";
+    int threads = 0;
+};
+
+// A colour to compare: from the command line or from a spectrum of a file.
+struct LabEntry {
+    SampleIdentity sample;  // file empty for command-line triples
+    std::string argument;   // the triple as given
+    LabColor lab{};
+    bool valid = false;
+};
+
+// The entry as messages name it; built only for a message.
+std::string Where(const LabEntry& entry) {
+    return entry.sample.file.empty() ? "Lab " + Quoted(entry.argument) : SampleWhere(entry.sample);
+}
+
+// "L,a,b" as three finite numbers, or nothing.
+std::optional<LabColor> ParseLabTriple(const std::string& text) {
+    const std::vector<std::string> parts = Split(text, ',');
+    if (parts.size() != 3) return std::nullopt;
+    std::array<double, 3> values{};
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<double> value = ParseFiniteNumber(parts[static_cast<std::size_t>(i)]);
+        if (!value) return std::nullopt;
+        values[static_cast<std::size_t>(i)] = *value;
+    }
+    return LabColor{static_cast<float>(values[0]), static_cast<float>(values[1]),
+                    static_cast<float>(values[2])};
+}
+
+// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite.
+DeltaEFactors ParseFactors(const std::string& text, int count, const char* option) {
+    std::string normalised = text;
+    for (char& c : normalised) c = c == ',' ? ':' : c;
+    const std::vector<std::string> parts = Split(normalised, ':');
+    std::array<float, 3> values{1.0f, 1.0f, 1.0f};
+    bool ok = static_cast<int>(parts.size()) == count;
+    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
+        const std::optional<double> value = ParseFiniteNumber(parts[i]);
+        ok = value && *value > 0.0;
+        if (ok) values[i] = static_cast<float>(*value);
+    }
+    if (!ok) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
+                         (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
+    }
+    return DeltaEFactors{values[0], values[1], values[2]};
+}
+
+// Factors for a heading: "2:1".
+std::string FactorText(const DeltaEFactors& factors, int count) {
+    std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
+    if (count == 3) text += ":" + ShortestFloat(factors.kH);
+    return text;
+}
+
+// A CIELAB triple of the command line as the one entry of its argument.
+LabEntry TripleEntry(const std::string& argument, std::size_t position, const LabColor& lab) {
+    LabEntry entry;
+    entry.sample.id = "arg" + std::to_string(position);
+    entry.sample.name = argument;
+    entry.argument = argument;
+    entry.lab = lab;
+    entry.valid = true;
+    return entry;
+}
+
+// CIELAB of a chunk of spectra, one entry per spectrum; refusals are sample errors.
+void LabEntriesOfChunk(const SpectraChunk& chunk, const Colorimetry& colorimetry, Threads threads,
+                       std::vector<LabEntry>& entries) {
+    BatchResults<SpektrelBatchColor> colors;
+    ColorsOfSpectra(chunk.Run(), COLOR_LAB, colorimetry.observer, colorimetry.illuminant, threads, colors);
+    entries.clear();
+    for (std::size_t s = 0; s < chunk.Size(); ++s) {
+        const SampleIdentity& sample = chunk.samples[s];
+        LabEntry entry{sample, "", {}, false};
+        if (colors.codes[s] != RESULT_OK) {
+            diagnostics().SampleError(Where(entry) + ": " +
+                                      DescribeCall("_SpectrumToColor", colors.codes[s]));
+        } else {
+            const SpektrelBatchColor& color = colors.values[s];
+            entry.lab = LabColor{color.value1, color.value2, color.value3};
+            entry.valid = true;
+        }
+        entries.push_back(std::move(entry));
+    }
+}
+
+// The reference: the triple, or the first spectrum of the file (which is read to its end all the same).
+LabEntry ReferenceEntry(const std::string& argument, const Colorimetry& colorimetry,
+                        const SpectraOptions& input, Threads threads) {
+    if (const std::optional<LabColor> lab = ParseLabTriple(argument)) return TripleEntry(argument, 0, *lab);
+    SpectraFile file(argument, SpectrumKind::Reflectance, input);
+    SpectraChunk chunk;
+    std::vector<LabEntry> entries;
+    if (!file.Next(chunk)) throw DataError(file.Name() + ": holds no spectrum for the reference");
+    chunk.samples.resize(1);
+    chunk.values.resize(SPEKTREL_SPECTRUM_BANDS);
+    LabEntriesOfChunk(chunk, colorimetry, threads, entries);
+    while (file.Next(chunk)) {
+    }
+    if (file.SamplesRead() > 1) {
+        diagnostics().Note(file.Name() + ": holds " + std::to_string(file.SamplesRead()) +
+                           " spectra; the first one is the reference");
+    }
+    return entries.front();
+}
+
+struct Formula {
+    int32_t selector;
+    const char* key;
+    std::string heading;
+    const DeltaEFactors* factors;
+};
+
+// Every formula of the library for every sample against one reference.
+int RunDeltaE(const DeltaECommandOptions& options) {
+    ParseOutputFormat(options.output.format);
+    const DeltaEFactors cmc = ParseFactors(options.cmcFactors, 2, "--cmc");
+    const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, 3, "--cie94");
+    const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, 3, "--ciede2000");
+    const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
+    const SpectraOptions input = ResolveInput(options.input);
+    RegisterUserIlluminantIfNeeded(colorimetry);
+
+    const Threads threads = ResolveThreads(options.threads);
+    const LabEntry reference = ReferenceEntry(options.reference, colorimetry, input, threads);
+    if (!reference.valid) throw DataError(Where(reference) + ": the reference has no CIELAB value");
+
+    const std::vector<Formula> formulas = {
+        {DELTA_E_CIE76, "LAB_DE", "dE*ab", nullptr},
+        {DELTA_E_CMC, "LAB_DE_CMC", "dE CMC(" + FactorText(cmc, 2) + ")", &cmc},
+        {DELTA_E_CIE94, "LAB_DE_94", "dE94(" + FactorText(cie94, 3) + ")", &cie94},
+        {DELTA_E_CIEDE2000, "LAB_DE_2000", "dE00(" + FactorText(ciede2000, 3) + ")", &ciede2000},
+    };
+
+    ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
+    ResultTable table;
+    table.title = "Colour differences against " + Where(reference) + ": L* " +
+                  FixedDecimals(reference.lab.L, 2) + ", a* " + FixedDecimals(reference.lab.a, 2) + ", b* " +
+                  FixedDecimals(reference.lab.b, 2) + " (" + colorimetry.Label() + ")";
+    table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
+    table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");
+    table.keywords.emplace_back("REFERENCE_LAB", ShortestFloat(reference.lab.L) + " " +
+                                                     ShortestFloat(reference.lab.a) + " " +
+                                                     ShortestFloat(reference.lab.b));
+    table.keywords.emplace_back("CMC_FACTORS", FactorText(cmc, 2));
+    table.keywords.emplace_back("CIE94_FACTORS", FactorText(cie94, 3));
+    table.keywords.emplace_back("CIEDE2000_FACTORS", FactorText(ciede2000, 3));
+
+    bool anyFile = false;
+    for (const std::string& argument : options.samples) anyFile |= !ParseLabTriple(argument).has_value();
+    const bool withFile = options.samples.size() > 1 && anyFile;
+    std::size_t fileColumn = 0;
+    if (withFile) fileColumn = table.AddColumn("FILE", "File", false);
+    const std::size_t idColumn = table.AddColumn("SAMPLE_ID", "Id", false);
+    const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
+    const std::size_t labColumn = table.AddColumn("LAB_L", "L*");
+    table.AddColumn("LAB_A", "a*");
+    table.AddColumn("LAB_B", "b*");
+    const std::size_t componentColumn = table.AddColumn("LAB_DL", "dL*");
+    table.AddColumn("LAB_DA", "da*");
+    table.AddColumn("LAB_DB", "db*");
+    std::vector<std::size_t> formulaColumns;
+    for (const Formula& formula : formulas)
+        formulaColumns.push_back(table.AddColumn(formula.key, formula.heading));
+
+    // Differences of a run of entries by every formula, one batch call each, into rows.
+    std::vector<BatchResults<DeltaEResult>> differences(formulas.size());
+    std::vector<LabColor> labs;
+    auto writeEntries = [&](const std::vector<LabEntry>& entries) {
+        labs.clear();
+        for (const LabEntry& entry : entries) labs.push_back(entry.lab);
+        for (std::size_t f = 0; f < formulas.size(); ++f) {
+            DifferencesToReference(labs, reference.lab, formulas[f].selector, formulas[f].factors, threads,
+                                   differences[f]);
+        }
+        for (std::size_t s = 0; s < entries.size(); ++s) {
+            const LabEntry& sample = entries[s];
+            const std::size_t row = table.AddRow();
+            if (withFile) table.SetText(row, fileColumn, sample.sample.file);
+            table.SetText(row, idColumn, sample.sample.id);
+            table.SetText(row, nameColumn, sample.sample.name);
+            if (!sample.valid) continue;
+            table.SetNumber(row, labColumn, sample.lab.L);
+            table.SetNumber(row, labColumn + 1, sample.lab.a);
+            table.SetNumber(row, labColumn + 2, sample.lab.b);
+            for (std::size_t f = 0; f < formulas.size(); ++f) {
+                const ResultCode code = differences[f].codes[s];
+                const DeltaEResult& result = differences[f].values[s];
+                if (f == 0 && code == RESULT_OK) {
+                    table.SetNumber(row, componentColumn, result.dL);
+                    table.SetNumber(row, componentColumn + 1, result.da);
+                    table.SetNumber(row, componentColumn + 2, result.db);
+                }
+                if (code != RESULT_OK) {
+                    diagnostics().SampleError(Where(sample) + ": " + formulas[f].heading + ": " +
+                                              DescribeCall("_CalcDeltaE", code));
+                    continue;
+                }
+                table.SetNumber(row, formulaColumns[f], result.dE);
+            }
+        }
+        output.TakeRows(table);
+    };
+
+    std::vector<LabEntry> entries;
+    for (std::size_t a = 0; a < options.samples.size(); ++a) {
+        const std::string& argument = options.samples[a];
+        if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
+            writeEntries({TripleEntry(argument, a + 1, *lab)});
+            continue;
+        }
+        SpectraFile file(argument, SpectrumKind::Reflectance, input);
+        ForEachChunk(file, [&](const SpectraChunk& chunk) {
+            LabEntriesOfChunk(chunk, colorimetry, threads, entries);
+            writeEntries(entries);
+        });
+    }
+    return FinishRun(output, table);
+}
+
+}  // namespace
+
+// spektrel delta-e
+RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
+    auto options = std::make_shared<DeltaECommandOptions>();
+    CLI::App* command = app.add_subcommand("delta-e", "Colour differences of samples against a reference");
+    command->add_option("--reference", options->reference, "Reference: a spectra file or L*,a*,b*")
+        ->required();
+    command->add_option("samples", options->samples, "Samples: spectra files or L*,a*,b* triples")
+        ->required();
+    command->add_option("--cmc", options->cmcFactors, "CMC factors l:c")->capture_default_str();
+    command->add_option("--cie94", options->cie94Factors, "CIE94 factors kL:kC:kH")->capture_default_str();
+    command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")
+        ->capture_default_str();
+    AddColorimetryOptions(*command, options->colorimetry);
+    AddInputOptions(*command, options->input);
+    AddThreadsOption(*command, options->threads);
+    AddOutputOptions(*command, options->output);
+    return {command, [options] {
+                diagnostics().SetQuiet(options->output.quiet);
+                return RunDeltaE(*options);
+            }};
+}
+
+}  // namespace spektrel::cli

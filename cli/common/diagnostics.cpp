@@ -1,0 +1,68 @@
+#include "diagnostics.h"
+
+#include <iostream>
+
+#include "common/text.h"
+
+namespace spektrel::cli {
+namespace {
+
+// Beyond this many, per-sample errors are counted instead of printed, so that
+// a file of 100,000 bad spectra does not drown the terminal.
+constexpr std::size_t kShownSampleErrors = 25;
+
+}  // namespace
+
+// Writes one warning line to stderr.
+void Diagnostics::Warn(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::cerr << "spektrel: warning: " << message << '\n';
+}
+
+// Writes one informational line to stderr.
+void Diagnostics::Note(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!quiet_) std::cerr << "spektrel: note: " << message << '\n';
+}
+
+// Counts a failed sample and prints it while the count is small.
+void Diagnostics::SampleError(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++sampleErrors_;
+    if (sampleErrors_ <= kShownSampleErrors) std::cerr << "spektrel: error: " << message << '\n';
+}
+
+// Summarises the per-sample errors that were counted but not printed.
+void Diagnostics::FinishSampleErrors() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sampleErrors_ > kShownSampleErrors) {
+        std::cerr << "spektrel: error: ... and " << (sampleErrors_ - kShownSampleErrors)
+                  << " more sample errors (" << sampleErrors_ << " in all)\n";
+    }
+}
+
+// One progress line on stderr.
+void Diagnostics::Progress(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!quiet_) std::cerr << "spektrel: " << message << '\n';
+}
+
+// Replaces what an output format cannot hold, and says so.
+std::string ValidatedName(const std::string& text, const std::string& what, const std::string& where) {
+    bool changed = false;
+    std::string valid = ValidUtf8Text(text, &changed);
+    if (changed) {
+        diagnostics().Warn(where + ": the " + what +
+                           " holds bytes that are not UTF-8 or control characters; it is written as " +
+                           Quoted(valid) + ", with U+FFFD in their place");
+    }
+    return valid;
+}
+
+// The one reporter of this process.
+Diagnostics& diagnostics() {
+    static Diagnostics instance;
+    return instance;
+}
+
+}  // namespace spektrel::cli

@@ -1,0 +1,56 @@
+// Warnings, per-sample errors and progress, all on stderr so that stdout
+// carries only the results.
+#ifndef SPEKTREL_CLI_DIAGNOSTICS_H
+#define SPEKTREL_CLI_DIAGNOSTICS_H
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+namespace spektrel::cli {
+
+class Diagnostics {
+public:
+    // Suppresses progress lines and notes (warnings and errors are always shown).
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+    bool Quiet() const { return quiet_; }
+
+    // Prints a warning that does not change the exit status.
+    void Warn(const std::string& message);
+    // Prints a note for the reader of the results unless quiet; no effect on the exit status.
+    void Note(const std::string& message);
+    // Records a failure of one sample; the run goes on, but ends with status 1.
+    void SampleError(const std::string& message);
+
+    bool HadSampleErrors() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sampleErrors_ > 0;
+    }
+    std::size_t SampleErrorCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return sampleErrors_;
+    }
+    // Prints how many sample errors were not shown one by one.
+    void FinishSampleErrors();
+
+    // Prints a progress line unless quiet.
+    void Progress(const std::string& message);
+
+private:
+    // Files are read on a second thread, whose warnings come through here too.
+    std::mutex mutex_;
+    bool quiet_ = false;
+    std::size_t sampleErrors_ = 0;
+};
+
+// A sample's id or name as the outputs carry it: valid UTF-8 without control
+// characters. Anything else is replaced with U+FFFD (ValidUtf8Text) and a
+// warning names the sample (`where`) and what (`what`: "name", "id").
+std::string ValidatedName(const std::string& text, const std::string& what, const std::string& where);
+
+// The process-wide reporter: one command runs per process.
+Diagnostics& diagnostics();
+
+}  // namespace spektrel::cli
+
+#endif

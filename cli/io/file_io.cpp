@@ -1,0 +1,94 @@
+#include "file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "common/errors.h"
+
+namespace spektrel::cli {
+namespace {
+
+// The text of the current errno.
+std::string SystemReason() {
+    return std::strerror(errno);
+}
+
+}  // namespace
+
+// Writes all bytes to a descriptor, retrying after short writes and signals.
+bool WriteAll(int descriptor, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Reads a regular file completely, refusing directories and devices.
+std::string ReadWholeFile(const std::string& path) {
+    // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) throw DataError(path + ": cannot open: " + SystemReason());
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        const std::string reason = SystemReason();
+        ::close(descriptor);
+        throw DataError(path + ": cannot read: " + reason);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw DataError(path + ": not a regular file");
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = SystemReason();
+            ::close(descriptor);
+            throw DataError(path + ": cannot read: " + reason);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return bytes;
+}
+
+// Sends text to stdout or into a file and onto the disk, reporting write
+// failures (a full disk, a closed pipe) as OutputError: a caller that changes
+// other files after the results relies on the results being safe by then.
+void WriteOutput(const std::string& path, const std::string& text) {
+    if (path.empty() || path == "-") {
+        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+        std::cout.flush();
+        if (!std::cout) throw OutputError("cannot write the results to standard output");
+        // Standard output redirected into a file is flushed to disk too; a
+        // pipe or a terminal has no disk to reach (EINVAL).
+        if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) {
+            throw OutputError("cannot flush the results on standard output to disk: " + SystemReason());
+        }
+        return;
+    }
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) throw OutputError(path + ": cannot create: " + SystemReason());
+    const bool written = WriteAll(descriptor, text.data(), text.size());
+    const bool synced = written && (::fsync(descriptor) == 0 || errno == EINVAL);
+    const std::string reason = SystemReason();
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !synced) throw OutputError(path + ": cannot write: " + reason);
+    if (!closed) throw OutputError(path + ": cannot write: " + SystemReason());
+}
+
+}  // namespace spektrel::cli

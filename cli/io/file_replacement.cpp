@@ -1,0 +1,440 @@
+#include "io/file_replacement.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <random>
+
+#include "common/diagnostics.h"
+#include "common/errors.h"
+#include "io/file_io.h"
+
+namespace spektrel::cli {
+namespace {
+
+// ".calibration.rec.spektrel-update-k3V9qZ": hidden beside the record, and
+// saying whose update it is, so that whoever finds one knows what it is.
+constexpr const char* kTemporaryMarker = ".spektrel-update-";
+constexpr std::size_t kTemporaryLetters = 6;
+constexpr const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The text of the current errno.
+std::string SystemReason() {
+    return std::strerror(errno);
+}
+
+// The process's file-creation mask.
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// "0640"
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// "alice (uid 1000)", or "uid 1000" for a user the system does not know.
+std::string UserText(uid_t uid) {
+    const passwd* user = ::getpwuid(uid);
+    const std::string number = "uid " + std::to_string(uid);
+    return user != nullptr ? std::string(user->pw_name) + " (" + number + ")" : number;
+}
+
+// "group staff (gid 50)", or "gid 50".
+std::string GroupText(gid_t gid) {
+    const group* entry = ::getgrgid(gid);
+    const std::string number = "gid " + std::to_string(gid);
+    return entry != nullptr ? "group " + std::string(entry->gr_name) + " (" + number + ")" : number;
+}
+
+// What kind of file a mode describes, for a refusal.
+std::string FileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
+
+// Where a replacement happens: the file's final target, its directory and
+// its name in that directory, and what the file is now.
+struct Target {
+    std::string shown;  // the path as given, with the target when a link led there
+    std::string directory;
+    std::string name;
+    bool exists = false;
+    struct stat status {};
+};
+
+// Splits a path into its directory ("." for a bare name) and its last name.
+void SplitPath(const std::string& path, std::string& directory, std::string& name) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        directory = ".";
+        name = path;
+    } else {
+        directory = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+// Follows symbolic links to the file that is really replaced: a link stays a
+// link, and the record it points at is replaced in its own directory.
+Target LocateTarget(const std::string& path) {
+    Target target;
+    target.shown = path;
+    std::string real = path;
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            const std::string reason = SystemReason();
+            throw DataError(path + ": not replaced: it is a symbolic link whose target cannot be reached (" +
+                            reason + "); point the link at the record file, or name the file itself");
+        }
+        real = resolved;
+        std::free(resolved);
+        target.shown = path + " (a symbolic link to " + real + ")";
+    }
+    SplitPath(real, target.directory, target.name);
+    if (target.name.empty() || target.name == "." || target.name == "..") {
+        throw DataError(path + ": not replaced: this names a directory, not a file");
+    }
+    if (::lstat(real.c_str(), &target.status) == 0) {
+        target.exists = true;
+    } else if (errno != ENOENT) {
+        const std::string reason = SystemReason();
+        throw DataError(target.shown + ": not replaced: cannot look at it: " + reason);
+    }
+    return target;
+}
+
+// Whether this process may write to the file by its permissions. Root may
+// write anything, so for root a file is read-only when it grants write
+// permission to no one: someone made it so on purpose.
+bool MayWrite(const std::string& path, const struct stat& status) {
+    if (::geteuid() == 0) return (status.st_mode & 0222) != 0;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == EROFS;
+}
+
+// The refusals that need no new file: what the file is rules out a faithful replacement.
+void RefuseWhatCannotBeKept(const Target& target) {
+    if (!target.exists) return;
+    const struct stat& status = target.status;
+    const std::string path = target.directory + "/" + target.name;
+    if (!S_ISREG(status.st_mode)) {
+        throw DataError(target.shown + ": not replaced: it is " + FileKind(status.st_mode) +
+                        ", and only a regular file can be replaced by a new one; copy the record into a "
+                        "regular file and name that file instead");
+    }
+    if (status.st_nlink > 1) {
+        throw DataError(target.shown + ": not replaced: it has " + std::to_string(status.st_nlink) +
+                        " hard links, and a new file would take the place of this name only, leaving the "
+                        "other names on the old content; give this name a file of its own (cp " +
+                        path + " " + path + ".own && mv " + path + ".own " + path +
+                        ") or make the other names symbolic links to it, then run again");
+    }
+    if (!MayWrite(path, status)) {
+        throw DataError(target.shown + ": not replaced: it is read-only (mode " + ModeText(status.st_mode) +
+                        ", owner " + UserText(status.st_uid) +
+                        "), so it is protected from changes; if it is meant to change, make it writable "
+                        "(chmod u+w " + path + ") and run again");
+    }
+}
+
+// Six random letters and digits for a temporary name.
+std::string RandomLetters() {
+    static std::mt19937_64 generator = [] {
+        std::random_device device;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::seed_seq seed{device(), device(), static_cast<unsigned>(::getpid()), static_cast<unsigned>(now)};
+        return std::mt19937_64(seed);
+    }();
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string letters;
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i) letters += kLetters[pick(generator)];
+    return letters;
+}
+
+// The temporary-name prefix for a file name: ".calibration.rec.spektrel-update-".
+std::string TemporaryPrefix(const std::string& name) {
+    return "." + name + kTemporaryMarker;
+}
+
+// --- Removal of a named temporary when a signal ends the process ----------
+//
+// The handler may use only async-signal-safe calls: it unlinks the one name
+// recorded here (relative to an open directory descriptor), restores the
+// default action and raises the signal again, so that the process ends as it
+// would have without the handler (same signal, same status for the parent).
+
+volatile sig_atomic_t temporaryArmed = 0;
+int temporaryDirectory = -1;
+char temporaryName[NAME_MAX + 1];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryAndReraise(int signalNumber) {
+    if (temporaryArmed) ::unlinkat(temporaryDirectory, temporaryName, 0);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+// Records the name the handler removes; the name is complete before it is armed.
+void ArmTemporaryRemoval(int directory, const std::string& name) {
+    temporaryArmed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporaryDirectory = directory;
+    std::snprintf(temporaryName, sizeof temporaryName, "%s", name.c_str());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporaryArmed = 1;
+}
+
+void DisarmTemporaryRemoval() {
+    temporaryArmed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Holds the handlers for the length of one replacement; a signal that the
+// caller ignores (nohup) stays ignored.
+class SignalCleanup {
+public:
+    SignalCleanup() {
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+            struct sigaction previous {};
+            ::sigaction(kCleanupSignals[i], nullptr, &previous);
+            installed_[i] = previous.sa_handler != SIG_IGN;
+            if (!installed_[i]) continue;
+            struct sigaction action {};
+            action.sa_handler = RemoveTemporaryAndReraise;
+            sigfillset(&action.sa_mask);
+            ::sigaction(kCleanupSignals[i], &action, &previous_[i]);
+        }
+    }
+    ~SignalCleanup() {
+        DisarmTemporaryRemoval();
+        for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+            if (installed_[i]) ::sigaction(kCleanupSignals[i], &previous_[i], nullptr);
+        }
+    }
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+private:
+    bool installed_[std::size(kCleanupSignals)] = {};
+    struct sigaction previous_[std::size(kCleanupSignals)] {};
+};
+
+// --- The new file ------------------------------------------------------------
+
+// Where O_TMPFILE is unsupported (kernel or file system) the open fails with one of these.
+bool UnnamedFilesUnsupported(int error) {
+    return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL;
+}
+
+// Testing the named-temporary way on a system that has unnamed files: set
+// SPEKTREL_NAMED_TEMPORARIES=1 (tools/kill-test-writeback.sh does).
+bool NamedTemporariesRequested() {
+    const char* value = std::getenv("SPEKTREL_NAMED_TEMPORARIES");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+// One replacement in progress: the directory, the new file and, once it has
+// one, the new file's name. Whatever has not been renamed over the old file
+// is removed when the replacement ends, by failure or by a signal.
+class Replacement {
+public:
+    explicit Replacement(const Target& target) : target_(target) {
+        directory_ = ::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (directory_ < 0) Fail("cannot open its directory");
+    }
+    ~Replacement() {
+        if (!temporary_.empty()) ::unlinkat(directory_, temporary_.c_str(), 0);
+        DisarmTemporaryRemoval();
+        if (file_ >= 0) ::close(file_);
+        if (directory_ >= 0) ::close(directory_);
+    }
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    // A new file in the target's directory: unnamed where the system allows,
+    // so that a killed process leaves nothing behind.
+    void Create() {
+#ifdef O_TMPFILE
+        if (!NamedTemporariesRequested()) {
+            file_ = ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (file_ >= 0) return;
+            if (!UnnamedFilesUnsupported(errno)) Fail("cannot create a new file in its directory");
+        }
+#endif
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryPrefix(target_.name) + RandomLetters();
+            ArmTemporaryRemoval(directory_, name);
+            temporary_ = name;
+            file_ = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (file_ >= 0) return;
+            temporary_.clear();
+            DisarmTemporaryRemoval();
+            if (errno != EEXIST) break;
+        }
+        Fail("cannot create a new file in its directory");
+    }
+
+    // The old file's owner, group and mode on the new file; a new record gets
+    // the usual permissions.
+    void KeepOwnerAndMode() {
+        if (!target_.exists) {
+            if (::fchmod(file_, 0666 & ~CurrentUmask()) != 0) Fail("cannot set the new file's permissions");
+            return;
+        }
+        const struct stat& old = target_.status;
+        struct stat created {};
+        if (::fstat(file_, &created) != 0) Fail("cannot look at the new file");
+        if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
+            ::fchown(file_, old.st_uid, old.st_gid) != 0) {
+            const std::string reason = SystemReason();
+            throw DataError(target_.shown + ": not replaced: it belongs to " + UserText(old.st_uid) + ", " +
+                            GroupText(old.st_gid) + ", and this process (" + UserText(::geteuid()) +
+                            ") cannot give a new file that owner and group (" + reason +
+                            "), so the file would change hands; run the update as its owner or as root");
+        }
+        // After the chown, which clears set-user-id and set-group-id bits.
+        if (::fchmod(file_, old.st_mode & 07777) != 0) Fail("cannot give the new file the old one's permissions");
+    }
+
+    // Writes the bytes and brings them to the disk before the file gets its place.
+    void Write(const std::string& bytes) {
+        if (!WriteAll(file_, bytes.data(), bytes.size())) Fail("cannot write the new file");
+        if (::fsync(file_) != 0) Fail("cannot flush the new file to disk");
+    }
+
+    // Refuses when another program replaced or removed the file since it was looked at.
+    void RefuseIfSwappedMeanwhile() {
+        struct stat now {};
+        const bool existsNow = ::fstatat(directory_, target_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (existsNow != target_.exists ||
+            (existsNow && (now.st_dev != target_.status.st_dev || now.st_ino != target_.status.st_ino))) {
+            throw DataError(target_.shown +
+                            ": not replaced: another program replaced or removed it while this update ran; "
+                            "run the update again");
+        }
+    }
+
+    // Gives an unnamed file its temporary name, only now, just before the
+    // rename: a kill can leave it behind only in the instant between the two.
+    void Name() {
+        if (!temporary_.empty()) return;
+#ifdef O_TMPFILE
+        const std::string self = "/proc/self/fd/" + std::to_string(file_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryPrefix(target_.name) + RandomLetters();
+            ArmTemporaryRemoval(directory_, name);
+            temporary_ = name;
+            if (::linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+            // Without /proc, linking by descriptor works for a process that may.
+            if (errno == ENOENT && ::linkat(file_, "", directory_, name.c_str(), AT_EMPTY_PATH) == 0) return;
+            temporary_.clear();
+            DisarmTemporaryRemoval();
+            if (errno != EEXIST) break;
+        }
+#endif
+        Fail("cannot give the new file a name in its directory");
+    }
+
+    // Renames the new file over the old one and brings the rename to the disk.
+    void Commit() {
+        if (::renameat(directory_, temporary_.c_str(), directory_, target_.name.c_str()) != 0) {
+            Fail("cannot rename the new file over the old one");
+        }
+        temporary_.clear();
+        DisarmTemporaryRemoval();
+        // Closed only now, so that nothing stands between the naming and the
+        // rename; after the fsync the close has nothing left to report.
+        ::close(file_);
+        file_ = -1;
+        // The rename reaches the disk only with the directory.
+        if (::fsync(directory_) != 0) {
+            diagnostics().Warn(target_.shown + ": replaced, but its directory could not be flushed to disk (" +
+                               SystemReason() + "); a crash now may bring back the old content");
+        }
+    }
+
+private:
+    // The errno of the failed call, read before anything else can change it.
+    [[noreturn]] void Fail(const char* what) {
+        const std::string reason = SystemReason();
+        throw DataError(target_.shown + ": not replaced: " + what + ": " + reason + " (the old file is unchanged)");
+    }
+
+    const Target& target_;
+    int directory_ = -1;
+    int file_ = -1;
+    std::string temporary_;  // the new file's name while it has one
+};
+
+}  // namespace
+
+// Checks, then an unnamed (or named) file beside the target with the old
+// owner and mode, fsync, a name at the last moment, rename, fsync of the directory.
+void ReplaceFileKeepingWhatItIs(const std::string& path, const std::string& bytes) {
+    const Target target = LocateTarget(path);
+    RefuseWhatCannotBeKept(target);
+    // The handlers are in place before any name exists that they must remove.
+    const SignalCleanup signalCleanup;
+    Replacement replacement(target);
+    replacement.Create();
+    replacement.KeepOwnerAndMode();
+    replacement.Write(bytes);
+    replacement.RefuseIfSwappedMeanwhile();
+    replacement.Name();
+    replacement.Commit();
+}
+
+// Names that only this tool's replacements give, in the target's directory.
+std::vector<std::string> FindUnfinishedReplacements(const std::string& path) {
+    std::string directory, name;
+    try {
+        const Target target = LocateTarget(path);
+        directory = target.directory;
+        name = target.name;
+    } catch (const DataError&) {
+        SplitPath(path, directory, name);
+    }
+    std::vector<std::string> found;
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return found;
+    const std::string prefix = TemporaryPrefix(name);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string entryName = entry->d_name;
+        if (entryName.size() != prefix.size() + kTemporaryLetters || entryName.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool letters = std::all_of(entryName.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                                         entryName.end(),
+                                         [](char c) { return std::strchr(kLetters, c) != nullptr && c != '\0'; });
+        if (letters) found.push_back(directory == "/" ? "/" + entryName : directory + "/" + entryName);
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace spektrel::cli

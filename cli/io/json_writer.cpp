@@ -1,0 +1,63 @@
+#include <cmath>
+#include <cstdio>
+
+#include "common/text.h"
+#include "io/result_table.h"
+
+namespace spektrel::cli {
+namespace {
+
+// A JSON string literal (RFC 8259) of valid UTF-8: the text's invalid bytes
+// and control characters are U+FFFD by then, and only '"' and '\' need escapes.
+std::string JsonString(const std::string& raw) {
+    const std::string text = ValidUtf8Text(raw);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A JSON value for one cell: null where no value could be computed, and for
+// non-finite numbers, which JSON cannot hold.
+std::string JsonValue(const Column& column, const Cell& cell) {
+    if (!cell.present) return "null";
+    if (!column.numeric) return JsonString(cell.text);
+    if (!std::isfinite(cell.number)) return "null";
+    return ShortestFloat(cell.number);
+}
+
+}  // namespace
+
+// {"title": ..., "keywords": {...}, "samples": [ up to the first row.
+std::string JsonHead(const ResultTable& table) {
+    std::string out = "{\n  \"title\": " + JsonString(table.title) + ",\n  \"keywords\": {";
+    for (std::size_t k = 0; k < table.keywords.size(); ++k) {
+        out += k == 0 ? "\n" : ",\n";
+        out += "    " + JsonString(table.keywords[k].first) + ": " + JsonString(table.keywords[k].second);
+    }
+    out += table.keywords.empty() ? "},\n" : "\n  },\n";
+    return out + "  \"samples\": [";
+}
+
+// One object per row, separated from the rows written before.
+std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
+    std::string out;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        out += r + rowsBefore == 0 ? "\n    {" : ",\n    {";
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (c != 0) out += ", ";
+            out += JsonString(table.columns[c].key) + ": " + JsonValue(table.columns[c], table.rows[r][c]);
+        }
+        out += "}";
+    }
+    return out;
+}
+
+// Closes the samples array and the object.
+std::string JsonTail(std::size_t totalRows) {
+    return totalRows == 0 ? "]\n}\n" : "\n  ]\n}\n";
+}
+
+}  // namespace spektrel::cli

@@ -1,0 +1,149 @@
+#include "result_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace spektrel::cli {
+namespace {
+
+// The directory part of a path ("." for a bare file name).
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Whether the results go to standard output.
+bool IsStandardOutput(const std::string& path) {
+    return path.empty() || path == "-";
+}
+
+// The destination's name in messages.
+std::string DestinationName(const std::string& path) {
+    return IsStandardOutput(path) ? std::string("standard output") : path;
+}
+
+// A scratch file without a name in a directory, so that nothing is left
+// behind however the tool ends: O_TMPFILE where the file system has it, else
+// a file that is unlinked as soon as it is open.
+std::FILE* OpenUnnamedFile(const std::string& directory) {
+#ifdef O_TMPFILE
+    const int unnamed = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        if (std::FILE* file = ::fdopen(unnamed, "w+b")) return file;
+        ::close(unnamed);
+    }
+#endif
+    std::string name = directory + "/.spektrel-results.XXXXXX";
+    const int named = ::mkstemp(name.data());
+    if (named < 0) return nullptr;
+    ::unlink(name.c_str());
+    if (std::FILE* file = ::fdopen(named, "w+b")) return file;
+    ::close(named);
+    return nullptr;
+}
+
+// Where the rows wait: beside the -o file, on the file system that is to
+// hold them anyway (unless it is a device such as /dev/null, or a FIFO);
+// otherwise in $TMPDIR, else /tmp.
+std::string SpoolDirectory(const std::string& path) {
+    struct stat status {};
+    const bool regularOrNew = ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+    if (!IsStandardOutput(path) && regularOrNew) return DirectoryOf(path);
+    const char* temporary = std::getenv("TMPDIR");
+    return temporary != nullptr && temporary[0] != '\0' ? std::string(temporary) : std::string("/tmp");
+}
+
+// Writes text to a stream, or fails naming the destination.
+void Put(std::FILE* stream, const std::string& text, const std::string& destination) {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+        throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+// Checks the destination now, so that a run over a long file does not end in "cannot create".
+ResultOutput::ResultOutput(OutputFormat format, const std::string& path) : format_(format), path_(path) {
+    if (!IsStandardOutput(path_)) {
+        const bool writable = ::access(path_.c_str(), F_OK) == 0
+                                  ? ::access(path_.c_str(), W_OK) == 0
+                                  : ::access(DirectoryOf(path_).c_str(), W_OK | X_OK) == 0;
+        if (!writable) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
+    }
+    if (format_ == OutputFormat::Table) return;
+    const std::string directory = SpoolDirectory(path_);
+    spool_ = OpenUnnamedFile(directory);
+    if (spool_ == nullptr) {
+        throw OutputError(directory +
+                          ": cannot create a temporary file for the results: " + std::strerror(errno));
+    }
+}
+
+// The temporary file has no name; closing it frees its space.
+ResultOutput::~ResultOutput() {
+    if (spool_ != nullptr) std::fclose(spool_);
+}
+
+// Formats the rows of a chunk into the temporary file and frees them.
+void ResultOutput::TakeRows(ResultTable& table) {
+    if (format_ == OutputFormat::Table) return;
+    Put(spool_, FormatRows(table, format_, rowsTaken_), "the temporary file of the results");
+    rowsTaken_ += table.rows.size();
+    table.rows.clear();
+    table.rowGroups.clear();
+}
+
+// Head, the spooled rows, tail; the destination is opened only now.
+void ResultOutput::Finish(ResultTable& table) {
+    const std::string destination = DestinationName(path_);
+    std::FILE* stream = IsStandardOutput(path_) ? stdout : std::fopen(path_.c_str(), "wb");
+    if (stream == nullptr) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
+    struct Closer {
+        std::FILE* stream;
+        bool owned;
+        ~Closer() {
+            if (owned && stream != nullptr) std::fclose(stream);
+        }
+    } closer{stream, stream != stdout};
+
+    if (format_ == OutputFormat::Table) {
+        Put(stream, FormatResults(table, format_), destination);
+    } else {
+        TakeRows(table);
+        Put(stream, FormatHead(table, format_, rowsTaken_), destination);
+        if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
+            throw OutputError(std::string("cannot read back the temporary file of the results: ") +
+                              std::strerror(errno));
+        }
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), spool_);
+            if (got > 0 && std::fwrite(buffer.data(), 1, got, stream) != got) {
+                throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
+            }
+            if (got < buffer.size()) break;
+        }
+        if (std::ferror(spool_)) throw OutputError("cannot read back the temporary file of the results");
+        Put(stream, FormatTail(table, format_, rowsTaken_), destination);
+    }
+    if (std::fflush(stream) != 0) {
+        throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
+    }
+    if (closer.owned) {
+        closer.owned = false;
+        if (std::fclose(stream) != 0) {
+            throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
+        }
+    }
+}
+
+}  // namespace spektrel::cli

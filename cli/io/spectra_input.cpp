@@ -1,0 +1,166 @@
+#include "spectra_input.h"
+
+#include <algorithm>
+
+#include "common/diagnostics.h"
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace spektrel::cli {
+namespace {
+
+// Reflectance factors stay below about 1.5 even for brightened papers, and
+// percent values of anything but a black exceed 2.
+constexpr double kLargestPlausibleFactor = 1.5;
+constexpr double kSmallestPlausiblePercent = 2.0;
+
+// The reader's options for a file.
+readers::Options ReaderOptions(SpectrumKind kind, const SpectraOptions& given) {
+    readers::Options options;
+    options.colorSpecification = given.colorSpecification;
+    // Light-source power has no reflectance scale; the factor scale leaves it as written.
+    if (kind == SpectrumKind::LightSource) {
+        options.scale = readers::Scale::Factor;
+    } else if (given.scale) {
+        options.scale =
+            *given.scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
+    }
+    return options;
+}
+
+// A reader fault as the tool reports it.
+DataError FileError(const readers::ReadError& error) {
+    return DataError(error.what());
+}
+
+// Opens the file, turning a reader fault into a DataError; a CxF3 file that
+// needs a choice of colour specification is told how to give it.
+readers::Reader OpenReader(const std::string& path, const readers::Options& options) {
+    try {
+        return readers::Reader(path, options);
+    } catch (const readers::ReadError& error) {
+        if (options.colorSpecification.empty() && error.Message().find("choose one") != std::string::npos) {
+            throw DataError(std::string(error.what()) + " with --color-specification");
+        }
+        throw FileError(error);
+    }
+}
+
+// Where a sample starts, for messages.
+std::string LocationOf(const readers::Sample& sample) {
+    if (sample.objectIndex != 0) return "object " + std::to_string(sample.objectIndex);
+    if (sample.column != 0) return "column " + std::to_string(sample.column);
+    if (sample.line != 0) return "line " + std::to_string(sample.line);
+    return "sample " + std::to_string(sample.position);
+}
+
+}  // namespace
+
+// A copy of one sample's 36 values, for the single-item calls.
+std::vector<float> SpectraChunk::Spectrum(std::size_t i) const {
+    return std::vector<float>(Values(i), Values(i) + SPEKTREL_SPECTRUM_BANDS);
+}
+
+// Opens the file and finds the 36 grid points among its wavelengths.
+SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const SpectraOptions& options)
+    : reader_(OpenReader(path, ReaderOptions(kind, options))), kind_(kind) {
+    const readers::FileInfo& info = reader_.Info();
+    name_ = info.path;
+    ShowNewWarnings();
+    try {
+        grid_.emplace(
+            info, readers::kReflectanceGrid,
+            kind == SpectrumKind::Reflectance ? "a reflectance spectrum" : "a light-source spectrum");
+    } catch (const readers::ReadError& error) {
+        throw FileError(error);
+    }
+    if (kind == SpectrumKind::Reflectance) {
+        divisor_ = info.scale.divisor;
+        scaleFromCaller_ = info.scale.source == readers::ScaleSource::Caller;
+        if (!scaleFromCaller_ && !info.scale.note.empty()) diagnostics().Note(name_ + ": " + info.scale.note);
+    }
+}
+
+// Reads, picks the grid points, checks the names.
+bool SpectraFile::Next(SpectraChunk& chunk) {
+    std::size_t count = 0;
+    try {
+        count = reader_.ReadChunk(samples_, kChunkSamples);
+        chunk.samples.resize(count);
+        chunk.values.resize(count * SPEKTREL_SPECTRUM_BANDS);
+        for (std::size_t i = 0; i < count; ++i) {
+            grid_->Pick(samples_[i], divisor_, chunk.values.data() + i * SPEKTREL_SPECTRUM_BANDS);
+        }
+    } catch (const readers::ReadError& error) {
+        throw FileError(error);
+    }
+    ShowNewWarnings();
+    for (std::size_t i = 0; i < count; ++i) {
+        const readers::Sample& sample = samples_[i];
+        SampleIdentity& identity = chunk.samples[i];
+        identity.file = name_;
+        identity.location = LocationOf(sample);
+        identity.id = sample.id;
+        identity.name = sample.name;
+        // The reader has checked what it read; this keeps the promise of the
+        // outputs whatever reaches them.
+        if (!IsValidUtf8Text(identity.id) || !IsValidUtf8Text(identity.name)) {
+            const std::string where = SampleWhere(identity);
+            identity.id = ValidatedName(identity.id, "id", where);
+            identity.name = ValidatedName(identity.name, "name", where);
+        }
+    }
+    if (scaleFromCaller_) {
+        for (float value : chunk.values)
+            largestFactor_ = std::max(largestFactor_, static_cast<double>(value));
+    }
+    samplesRead_ += count;
+    if (count == 0 && scaleFromCaller_ && samplesRead_ > 0) {
+        // The user's --scale for a file that declares none: say when the data look like the other one.
+        const double largest = largestFactor_ * divisor_;
+        if (divisor_ == 100.0 && largest > 0.0 && largest <= kLargestPlausibleFactor) {
+            diagnostics().Warn(name_ + ": the largest value is " + FixedDecimals(largest, 4) +
+                               ", which looks like reflectance factors rather than percent; "
+                               "if so, use --scale factor or leave --scale out");
+        } else if (divisor_ == 1.0 && largest > kSmallestPlausiblePercent) {
+            diagnostics().Warn(name_ + ": the largest value is " + FixedDecimals(largest, 2) +
+                               ", which looks like percent rather than reflectance factors; "
+                               "if so, use --scale percent or leave --scale out");
+        }
+        scaleFromCaller_ = false;
+    }
+    return count > 0;
+}
+
+// The reader collects its warnings; each is shown once.
+void SpectraFile::ShowNewWarnings() {
+    const std::vector<std::string>& warnings = reader_.Warnings();
+    for (; warningsShown_ < warnings.size(); ++warningsShown_) diagnostics().Warn(warnings[warningsShown_]);
+}
+
+// File and sample for a message.
+std::string SampleWhere(const SampleIdentity& sample) {
+    std::string text = sample.file + ": sample " + Quoted(sample.id);
+    if (!sample.name.empty()) text += " (" + Quoted(sample.name) + ")";
+    if (!sample.location.empty()) text += ", " + sample.location;
+    return text;
+}
+
+// 97 values from 300 nm in 5 nm steps for _RegUserIlluminant.
+IlluminantSpd ReadUserIlluminant(const std::string& path) {
+    std::vector<float> power;
+    try {
+        power = readers::ReadUserIlluminant(path);
+    } catch (const readers::ReadError& error) {
+        throw FileError(error);
+    }
+    if (power.size() != SPEKTREL_ILLUMINANT_SAMPLES) {
+        throw DataError(path + ": internal: " + std::to_string(power.size()) + " illuminant values");
+    }
+    IlluminantSpd illuminant{};
+    illuminant.id = SPEKTREL_ILLUMINANT_USER;
+    std::copy(power.begin(), power.end(), illuminant.power);
+    return illuminant;
+}
+
+}  // namespace spektrel::cli

@@ -1,0 +1,98 @@
+// Spectra of measurement files, read chunk by chunk through the readers
+// library and brought onto the 36-band grid the exports take.
+#ifndef SPEKTREL_CLI_SPECTRA_INPUT_H
+#define SPEKTREL_CLI_SPECTRA_INPUT_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/exports.h"
+#include "spektrel.h"
+#include "spektrel_readers.hpp"
+
+namespace spektrel::cli {
+
+// How reflectance values are written in a file, when the user says so.
+enum class ValueScale { Percent, Factor };
+
+// What the spectra of a file are.
+enum class SpectrumKind {
+    Reflectance,  // reflectance factors after the file's scale (percent, factor, SPECTRAL_NORM)
+    LightSource,  // spectral power, taken as written
+};
+
+// Where a spectrum came from, as results and messages name it.
+struct SampleIdentity {
+    std::string file;      // as messages name it ("standard input" for -)
+    std::string id;        // valid UTF-8 without control characters
+    std::string name;      // the same; may be empty
+    std::string location;  // "line 12", "column 3", "object 4": where to look in the file
+};
+
+// Spectra read together: identities and 36 values per sample, one sample after the other.
+struct SpectraChunk {
+    std::vector<SampleIdentity> samples;
+    std::vector<float> values;
+
+    std::size_t Size() const { return samples.size(); }
+    // The 36 values of sample i.
+    const float* Values(std::size_t i) const { return values.data() + i * SPEKTREL_SPECTRUM_BANDS; }
+    std::vector<float> Spectrum(std::size_t i) const;
+    // All spectra of the chunk, for a batch call.
+    SpectraRun Run() const { return {values.data(), samples.size()}; }
+};
+
+// The samples a chunk holds at most: enough to keep every thread of a batch
+// call busy, small enough that memory stays a few megabytes whatever the file.
+constexpr std::size_t kChunkSamples = 16384;
+
+// How the files of a run are to be read, as the command line says.
+struct SpectraOptions {
+    std::optional<ValueScale> scale;  // --scale: for files that declare none
+    std::string colorSpecification;   // --color-specification: CxF3 Id or condition (M0 ... M3)
+};
+
+// One file of spectra ("-" is standard input), read chunk by chunk. The scale
+// of reflectance spectra is decided per file: the file's declaration, else
+// the options' scale when given, else the data's range; a note says which and why.
+// The reader's warnings (a name that is not UTF-8, values that contradict the
+// declared scale) are shown as they come. Every fault of the file is a
+// DataError naming the file, the line and the sample.
+class SpectraFile {
+public:
+    SpectraFile(const std::string& path, SpectrumKind kind, const SpectraOptions& options);
+
+    // The next chunk of at most kChunkSamples spectra; false at the end of the file.
+    bool Next(SpectraChunk& chunk);
+    // The file as messages name it.
+    const std::string& Name() const { return name_; }
+    // Spectra read so far.
+    std::size_t SamplesRead() const { return samplesRead_; }
+
+private:
+    void ShowNewWarnings();
+
+    readers::Reader reader_;
+    std::optional<readers::GridSelection> grid_;
+    std::string name_;
+    SpectrumKind kind_;
+    double divisor_ = 1.0;
+    bool scaleFromCaller_ = false;
+    double largestFactor_ = 0.0;
+    std::size_t warningsShown_ = 0;
+    std::size_t samplesRead_ = 0;
+    std::vector<readers::Sample> samples_;
+};
+
+// "file: sample 'A1' ('white'), line 9"
+std::string SampleWhere(const SampleIdentity& sample);
+
+// A user illuminant: one relative spectral power distribution at 300..780 nm
+// in 5 nm steps, as id 14, checked for finite, non-negative, not all-zero values.
+IlluminantSpd ReadUserIlluminant(const std::string& path);
+
+}  // namespace spektrel::cli
+
+#endif
