@@ -74,7 +74,7 @@ std::string Title(const std::vector<const ColorSpaceChoice*>& spaces, const std:
                   const std::vector<std::string>& files) {
     std::vector<std::string> names;
     for (const ColorSpaceChoice* space : spaces) names.push_back(space->title);
-    return Join(names, ", ") + " of " + Join(files, ", ") + " (" + conditions + ")";
+    return Join(names, ", ") + " of " + InputNames(files) + " (" + conditions + ")";
 }
 
 // Colour values of every spectrum of every file.

@@ -249,4 +249,11 @@ void ForEachChunk(SpectraFile& file, const std::function<void(const SpectraChunk
         diagnostics().Progress(file.Name() + ": " + std::to_string(done) + " spectra in all");
 }
 
+std::string InputNames(const std::vector<std::string>& files) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const std::string& file : files) names.push_back(file == "-" ? "standard input" : file);
+    return Join(names, ", ");
+}
+
 }  // namespace spektrel::cli

@@ -76,6 +76,9 @@ std::optional<ValueScale> ParseValueScale(const std::string& name);
 // else takes it) without touching any file.
 Colorimetry ResolveColorimetry(const ColorimetryOptions& options);
 
+// The input files as titles name them, comma separated; "-" is "standard input".
+std::string InputNames(const std::vector<std::string>& files);
+
 // Reads and registers the user illuminant when the selection names it.
 void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry);
 

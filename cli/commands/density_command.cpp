@@ -33,7 +33,7 @@ int RunDensity(const DensityCommandOptions& options) {
     const Threads threads = ResolveThreads(options.threads);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
-    table.title = "Status " + std::to_string(options.status) + " densities of " + Join(options.files, ", ");
+    table.title = "Status " + std::to_string(options.status) + " densities of " + InputNames(options.files);
     table.keywords.emplace_back("DENSITY_STATUS", std::to_string(options.status));
     const SampleColumns sampleColumns = AddSampleColumns(table, options.files.size() > 1);
     const std::size_t first = table.AddColumn("D_RED", "D red", true, 3);

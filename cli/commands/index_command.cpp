@@ -35,7 +35,7 @@ int RunIndex(const IndexCommandOptions& options) {
     RegisterUserIlluminantIfNeeded(colorimetry);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
-    table.title = "ISO brightness (R457), CIE whiteness and tint of " + Join(options.files, ", ") + " (" +
+    table.title = "ISO brightness (R457), CIE whiteness and tint of " + InputNames(options.files) + " (" +
                   colorimetry.Label() + ")";
     table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
     table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");

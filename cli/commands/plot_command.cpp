@@ -136,7 +136,7 @@ int RunPlot(const PlotCommandOptions& options) {
     auto xOf = [](double nm) { return kPlotLeft + (nm - 380.0) / 350.0 * kPlotWidth; };
     auto yOf = [&](double value) { return kPlotTop + kPlotHeight - value / top * kPlotHeight; };
     const std::string title =
-        options.title.empty() ? "Spectra of " + Join(options.files, ", ") : options.title;
+        options.title.empty() ? "Spectra of " + InputNames(options.files) : options.title;
 
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Coordinate(kWidth) + "\" height=\"" +

@@ -9,9 +9,8 @@
 namespace spektrel::cli {
 namespace {
 
-// Reflectance factors stay below about 1.5 even for brightened papers, and
-// percent values of anything but a black exceed 2.
-constexpr double kLargestPlausibleFactor = 1.5;
+// Percent values of anything but a black exceed 2; reflectance factors stay
+// below about 1.5 even for brightened papers.
 constexpr double kSmallestPlausiblePercent = 2.0;
 
 // The reader's options for a file.
@@ -116,13 +115,10 @@ bool SpectraFile::Next(SpectraChunk& chunk) {
     }
     samplesRead_ += count;
     if (count == 0 && scaleFromCaller_ && samplesRead_ > 0) {
-        // The user's --scale for a file that declares none: say when the data look like the other one.
+        // The user's --scale factor for a file that declares none: say when the
+        // data look like percent (the reader itself warns of the opposite case).
         const double largest = largestFactor_ * divisor_;
-        if (divisor_ == 100.0 && largest > 0.0 && largest <= kLargestPlausibleFactor) {
-            diagnostics().Warn(name_ + ": the largest value is " + FixedDecimals(largest, 4) +
-                               ", which looks like reflectance factors rather than percent; "
-                               "if so, use --scale factor or leave --scale out");
-        } else if (divisor_ == 1.0 && largest > kSmallestPlausiblePercent) {
+        if (divisor_ == 1.0 && largest > kSmallestPlausiblePercent) {
             diagnostics().Warn(name_ + ": the largest value is " + FixedDecimals(largest, 2) +
                                ", which looks like percent rather than reflectance factors; "
                                "if so, use --scale percent or leave --scale out");
