@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "spektrel_readers.hpp"
+
 namespace spektrel::cli {
 
 // Strips blanks at both ends.
@@ -161,25 +163,10 @@ std::size_t WellFormedSequenceLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-// Copies well-formed, printable sequences and replaces everything else one byte (or one control) at a time.
+// The readers' replacement, so that a name is made safe one way whichever door it came in by.
 std::string ValidUtf8Text(std::string_view text, bool* changed) {
-    std::string result;
-    result.reserve(text.size());
-    bool replaced = false;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = WellFormedSequenceLength(text, at);
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
-        const bool control = (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
-                             (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
-        if (length == 0 || control) {
-            result += kReplacementCharacter;
-            replaced = true;
-            at += length == 0 ? 1 : length;
-        } else {
-            result.append(text.substr(at, length));
-            at += length;
-        }
-    }
+    std::string result(text);
+    const bool replaced = readers::ReplaceInvalidText(result);
     if (changed != nullptr) *changed = replaced;
     return result;
 }

@@ -208,6 +208,13 @@ std::string DescribeCoverage(const std::vector<double>& wavelengths);
 // SPECTRAL_NM_380, SPECTRAL_380, SPEC_380, NM380, nm_380, R380, 380, 380nm and "380 nm".
 std::optional<double> WavelengthOfFieldName(const std::string& fieldName);
 
+// Makes a name safe for every output: each byte that is not part of
+// well-formed UTF-8 (overlong forms, surrogates, code points above U+10FFFF
+// and cut sequences included), and every control character (C0, DEL, C1),
+// becomes U+FFFD, so that the replacement shows where something was. True
+// when anything was replaced. The readers apply it to every id and name.
+bool ReplaceInvalidText(std::string& text);
+
 // A user illuminant: the one distribution of a file (CSV, CGATS, ...) at 300,
 // 305, ..., 780 nm, as written (relative power, no scale applied); 97 values,
 // checked finite, non-negative and not all zero. ReadError otherwise.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spektrel_readers.hpp"  // ReplaceInvalidText
+
 namespace spektrel::readers {
 
 // The text without leading and trailing blanks (spaces, tabs, CR, LF).
@@ -39,9 +41,6 @@ std::string Quoted(std::string_view text);
 // Joins the parts with the separator.
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
 
-// Replaces every byte that is not part of well-formed UTF-8, and every
-// control character (C0, DEL, C1), by U+FFFD. True when anything was replaced.
-bool ReplaceInvalidText(std::string& text);
 
 }  // namespace spektrel::readers
 
