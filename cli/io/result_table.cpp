@@ -17,21 +17,20 @@ std::size_t ResultTable::AddRow(const std::string& group) {
     return rows.size() - 1;
 }
 
-// Stores a text value.
 void ResultTable::SetText(std::size_t row, std::size_t column, const std::string& text) {
     Cell& cell = rows[row][column];
     cell.present = true;
     cell.text = text;
 }
 
-// Stores a number as the library gave it.
+// Numbers stay the library's single-precision values; each writer rounds them its own way.
 void ResultTable::SetNumber(std::size_t row, std::size_t column, float number) {
     Cell& cell = rows[row][column];
     cell.present = true;
     cell.number = number;
 }
 
-// Dispatch to the writer of the format.
+// The table for people needs every row for its column widths; the other formats are head, rows, tail.
 std::string FormatResults(const ResultTable& table, OutputFormat format) {
     if (format == OutputFormat::Table) return FormatAsText(table);
     return FormatHead(table, format, table.rows.size()) + FormatRows(table, format, 0) +
