@@ -239,7 +239,7 @@ TEST(Reader, DirectoriesFifosAndDevicesAreRefusedAtOnce) {
         {directory.Path(), "not a regular file (a directory)"},
         {directory.Path() + "\\", "not a regular file (a directory)"},
         {"NUL", "not a regular file (a character device)"},
-        {"nul.cgats", "not a regular file (a character device)"},
+        {"\\\\.\\nul", "not a regular file (a character device)"},
         {directory.Path("missing.cgats"), "cannot open: No such file or directory"},
     };
 #else
