@@ -9,7 +9,9 @@
 #
 # Each builds only the library, the output table, the random comparison, the
 # export and layout checks and the host examples (the "port" presets), not the
-# GoogleTest suite. Installs the Debian packages it needs.
+# GoogleTest suite; where the readers are built (x86-64 Linux, 32-bit Windows
+# without CxF3), their export check and C host too. Installs the Debian
+# packages it needs.
 #
 #   tools/test-ports.sh [TARGET...]    default: all four, the reference first
 set -euo pipefail

@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
+#include <windows.h>
 #else
 #include <poll.h>
 #include <unistd.h>
@@ -32,6 +37,44 @@ int CloseDescriptor(int descriptor) { return ::_close(descriptor); }
 long ReadDescriptor(int descriptor, char* buffer, std::size_t size) {
     return ::_read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
+
+// A UTF-8 path in the UTF-16 of the Windows file functions; empty when the
+// bytes are not UTF-8.
+std::wstring WidePath(const std::string& path) {
+    if (path.size() > 32767) return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0);
+    if (size <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), &wide[0], size);
+    return wide;
+}
+
+// Paths are UTF-8, as the interface's strings are, so that any name a host
+// has reaches the file system; bytes that are not UTF-8 are taken in the
+// ANSI code page, as older Windows programs write names. The descriptor is
+// binary (no CRLF translation, no end at a Ctrl-Z) and not inherited.
+int OpenDescriptor(const std::string& path) {
+    const int flags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+    const std::wstring wide = WidePath(path);
+    return wide.empty() ? ::_open(path.c_str(), flags) : ::_wopen(wide.c_str(), flags);
+}
+
+// Windows opens no directory as a file ("permission denied"): whether the
+// path is one, for the message. The file attributes, unlike _stat, also
+// know a directory named with a trailing separator.
+bool IsDirectory(const std::string& path) {
+    const std::wstring wide = WidePath(path);
+    const DWORD attributes = wide.empty() ? ::GetFileAttributesA(path.c_str()) : ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Standard input in binary mode, as a file is read; the previous mode, to be
+// restored, or -1.
+int StandardInputToBinary() { return ::_setmode(0, _O_BINARY); }
+void RestoreStandardInput(int mode) {
+    if (mode != -1) ::_setmode(0, mode);
+}
 #else
 using FileStatus = struct stat;
 int StatusOf(int descriptor, FileStatus& status) { return ::fstat(descriptor, &status); }
@@ -39,6 +82,14 @@ int CloseDescriptor(int descriptor) { return ::close(descriptor); }
 long ReadDescriptor(int descriptor, char* buffer, std::size_t size) {
     return static_cast<long>(::read(descriptor, buffer, size));
 }
+
+// open() does not wait for a FIFO's writer with O_NONBLOCK.
+int OpenDescriptor(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+bool IsDirectory(const std::string&) { return false; }  // open() opens one; fstat tells
+int StandardInputToBinary() { return -1; }
+void RestoreStandardInput(int) {}
 #endif
 
 // What a file that is not a regular one is, for the message.
@@ -57,13 +108,15 @@ std::string KindOf(const FileStatus& status) {
     return "not a file";
 }
 
-// A descriptor read to its end; closed at the end unless it is standard input.
+// A descriptor read to its end; closed at the end unless it is standard
+// input, whose mode is given back instead.
 class DescriptorBytes final : public ByteSource {
 public:
-    DescriptorBytes(int descriptor, bool owned, std::string name)
-        : descriptor_(descriptor), owned_(owned), name_(std::move(name)) {}
+    DescriptorBytes(int descriptor, bool owned, std::string name, int inputMode = -1)
+        : descriptor_(descriptor), owned_(owned), name_(std::move(name)), inputMode_(inputMode) {}
     ~DescriptorBytes() override {
         if (owned_) CloseDescriptor(descriptor_);
+        if (!owned_) RestoreStandardInput(inputMode_);
     }
     std::size_t Read(char* buffer, std::size_t size) override {
         for (;;) {
@@ -87,6 +140,7 @@ private:
     int descriptor_;
     bool owned_;
     std::string name_;
+    int inputMode_;  // standard input's mode before reading, or -1
 };
 
 class StreamSource final : public ByteSource {
@@ -125,22 +179,22 @@ private:
 
 }  // namespace
 
-// open() does not wait for a FIFO's writer with O_NONBLOCK, and fstat tells
-// the kind of file before a single byte is read.
+// Opening does not wait for a writer, and fstat tells the kind of file
+// before a single byte is read.
 std::unique_ptr<ByteSource> OpenPath(const std::string& path, const std::string& name) {
     if (path == "-") {
         FileStatus status{};
         if (StatusOf(0, status) != 0) throw ReadError(name, 0, "", "cannot read: " + SystemReason());
         if (S_ISDIR(status.st_mode)) throw ReadError(name, 0, "", "not a regular file (a directory)");
-        return std::make_unique<DescriptorBytes>(0, false, name);
+        return std::make_unique<DescriptorBytes>(0, false, name, StandardInputToBinary());
     }
     if (path.empty()) throw ReadError(name, 0, "", "cannot open: no file name");
-#ifdef _WIN32
-    const int descriptor = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
-#else
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-#endif
-    if (descriptor < 0) throw ReadError(name, 0, "", "cannot open: " + SystemReason());
+    const int descriptor = OpenDescriptor(path);
+    if (descriptor < 0) {
+        const std::string reason = SystemReason();
+        if (IsDirectory(path)) throw ReadError(name, 0, "", "not a regular file (a directory)");
+        throw ReadError(name, 0, "", "cannot open: " + reason);
+    }
     FileStatus status{};
     if (StatusOf(descriptor, status) != 0) {
         const std::string reason = SystemReason();

@@ -4,12 +4,7 @@
 if(NOT OBJDUMP)
   message(FATAL_ERROR "no objdump for the target: set CMAKE_OBJDUMP")
 endif()
-execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY}
-  OUTPUT_VARIABLE headers RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} -p failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${headers}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/SpektrelDllTables.cmake)
 
 # The names the module-definition file exports, one per line below EXPORTS.
 file(STRINGS ${DEFINITION} definition_lines)
@@ -29,38 +24,11 @@ if(NOT expected_count EQUAL 9)
   message(FATAL_ERROR "${DEFINITION} names ${expected_count} exports, not nine: ${expected}")
 endif()
 
-# The name pointer table, "[Ordinal/Name Pointer] Table" followed by lines
-# "[   0] name", and the DLL names of the import tables.
-set(exported)
-set(imported)
-set(in_names FALSE)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
-    set(in_names TRUE)
-  elseif(in_names AND line MATCHES "^[ \t]+\\[ *[0-9]+\\] (.+)$")
-    list(APPEND exported "${CMAKE_MATCH_1}")
-  elseif(in_names)
-    set(in_names FALSE)
-  endif()
-  if(line MATCHES "^[ \t]*DLL Name: (.+)$")
-    list(APPEND imported "${CMAKE_MATCH_1}")
-  endif()
-endforeach()
-list(SORT exported)
+spektrel_dll_tables(${OBJDUMP} ${LIBRARY} exported imported)
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "exports differ.\n  expected: ${expected}\n  found:    ${exported}")
 endif()
 
-# Only the operating system's own DLLs: the C and C++ runtimes of the
-# compiler are linked in, so no libstdc++-6.dll, libgcc_s_seh-1.dll or
-# libwinpthread-1.dll has to travel with the library.
-if(NOT imported)
-  message(FATAL_ERROR "no import table found in ${LIBRARY}")
-endif()
-foreach(dll IN LISTS imported)
-  string(TOLOWER "${dll}" dll_lower)
-  if(NOT dll_lower MATCHES "^(kernel32|msvcrt)\\.dll$" AND NOT dll_lower MATCHES "^api-ms-win-.*\\.dll$")
-    message(FATAL_ERROR "${LIBRARY} imports ${dll}, which is not a system DLL (imports: ${imported})")
-  endif()
-endforeach()
+# Only the operating system's own DLLs: a host on a bare Windows finds them.
+spektrel_require_system_imports(${LIBRARY} "${imported}" "")
 message(STATUS "exports: ${exported}; imports: ${imported}")

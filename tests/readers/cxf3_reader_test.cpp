@@ -2,7 +2,9 @@
 // wavelength grid, and documents that try to reach outside themselves.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reader_test_support.h"
@@ -38,7 +40,36 @@ std::string Cxf(const std::vector<std::string>& objects, const std::string& spec
            "</cc:ColorSpecificationCollection>\n</cc:Resources>\n</cc:CxF>\n";
 }
 
-TEST(Cxf3Reader, SeveralConditionsNeedAChoiceAndListThem) {
+// Every test of the reader itself, skipped where the build has none.
+class Cxf3Reader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing::kReadsCxf3) GTEST_SKIP() << testing::kNoCxf3Reason;
+    }
+};
+
+// A build without the reader still knows a CxF3 document, by its content or
+// its name, and refuses it for that reason rather than misreading it as CSV.
+TEST(Cxf3Unavailable, DocumentsAreRefusedSayingTheBuildHasNoReader) {
+    if (testing::kReadsCxf3) GTEST_SKIP() << "this build reads CxF3";
+    Options forced;
+    forced.format = Format::Cxf3;
+    const std::vector<std::pair<std::string, std::function<void()>>> attempts = {
+        {Fixture("conditions.cxf"), [] { Reader reader(Fixture("conditions.cxf")); }},
+        {"measurements.txt", [] { ReadText({Cxf({"1|a||380|0.1"}), "measurements.txt"}); }},
+        {"export.mxf", [] { ReadText({"not even XML", "export.mxf"}); }},
+        {"forced.csv", [&] { ReadText({"SAMPLE_ID,380\n1,0.5\n", "forced.csv", forced}); }},
+    };
+    for (const auto& [name, attempt] : attempts) {
+        SCOPED_TRACE(name);
+        const ReadError error = ErrorOf(attempt);
+        EXPECT_EQ(error.File(), name);
+        EXPECT_EQ(error.Line(), 0u);
+        EXPECT_TRUE(Mentions(error.Message(), {"a CxF3 document", "this build of the readers has no CxF3 reader"}));
+    }
+}
+
+TEST_F(Cxf3Reader, SeveralConditionsNeedAChoiceAndListThem) {
     const ReadError error = ErrorOf([] { Reader reader(Fixture("conditions.cxf")); });
     EXPECT_TRUE(Mentions(error.what(), {"conditions.cxf: the objects carry spectra under 3 colour specifications: "
                                         "'CS_M0' (M0), 'CS_M1' (M1), 'CS_M2' (M2); choose one"}));
@@ -48,7 +79,7 @@ TEST(Cxf3Reader, SeveralConditionsNeedAChoiceAndListThem) {
     EXPECT_TRUE(Mentions(none.what(), {"no colour specification 'M3'", "'CS_M1' (M1)"}));
 }
 
-TEST(Cxf3Reader, ChoiceByIdOrConditionReadsThoseSpectra) {
+TEST_F(Cxf3Reader, ChoiceByIdOrConditionReadsThoseSpectra) {
     std::vector<std::vector<Sample>> read;
     for (const char* choice : {"CS_M0", "m0", "M2"}) {
         Options options;
@@ -71,7 +102,7 @@ TEST(Cxf3Reader, ChoiceByIdOrConditionReadsThoseSpectra) {
     EXPECT_EQ(read[0][1].values[10], read[2][1].values[10]);
 }
 
-TEST(Cxf3Reader, GridFromTheSpecificationOrTenNanometres) {
+TEST_F(Cxf3Reader, GridFromTheSpecificationOrTenNanometres) {
     FileInfo info;
     ReadText({Cxf({"1|a||400|0.1 0.2 0.3"}), "a.cxf"}, nullptr, &info);
     EXPECT_EQ(info.wavelengths, (std::vector<double>{400, 410, 420}));
@@ -86,7 +117,7 @@ TEST(Cxf3Reader, GridFromTheSpecificationOrTenNanometres) {
     EXPECT_EQ(samples[1].name, "b");
 }
 
-TEST(Cxf3Reader, NothingOutsideTheDocumentIsLoaded) {
+TEST_F(Cxf3Reader, NothingOutsideTheDocumentIsLoaded) {
     const std::string external =
         "<!DOCTYPE cc:CxF [<!ENTITY secret SYSTEM \"file:///etc/hostname\"> <!ENTITY big \"xxxxxxxx\">]>\n";
     const std::vector<Sample> samples =
@@ -96,7 +127,7 @@ TEST(Cxf3Reader, NothingOutsideTheDocumentIsLoaded) {
     EXPECT_EQ(samples[0].name.find('\n'), std::string::npos);
 }
 
-TEST(Cxf3Reader, RefusesBrokenDocuments) {
+TEST_F(Cxf3Reader, RefusesBrokenDocuments) {
     struct Fault {
         const char* what;
         std::string text;
@@ -127,7 +158,7 @@ TEST(Cxf3Reader, RefusesBrokenDocuments) {
     }
 }
 
-TEST(Cxf3Reader, DocumentsAreBoundedInSize) {
+TEST_F(Cxf3Reader, DocumentsAreBoundedInSize) {
     std::string text = Cxf({"1|a||380|0.1"});
     text.insert(text.find("<cc:Resources>"), std::string(Limits::kLargestDocument, ' '));
     const ReadError error = ErrorOf([&] { ReadText({text, "big.cxf"}); });

@@ -2,10 +2,7 @@
 // the user illuminant of 97 points from any format.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cfloat>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -105,18 +102,12 @@ TEST(UserIlluminant, RefusesWhatNoLightHas) {
         {zero, {"no power at any wavelength"}},
         {short_, {"380 to 780 nm", "a user illuminant needs 300 to 780 nm in 5 nm steps"}},
     };
-    char name[] = "/tmp/spektrel-illuminant-XXXXXX";
-    const int descriptor = ::mkstemp(name);
-    ASSERT_GE(descriptor, 0);
-    ::close(descriptor);
+    const testing::TemporaryDirectory directory;
     for (const auto& [text, mentions] : cases) {
-        std::FILE* file = std::fopen(name, "wb");
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
+        const std::string name = directory.Write("illuminant", text);
         const ReadError error = ErrorOf([&] { ReadUserIlluminant(name); });
         EXPECT_TRUE(Mentions(error.what(), mentions));
     }
-    std::remove(name);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +30,7 @@ using testing::Fixture;
 using testing::Mentions;
 using testing::ReadAll;
 using testing::ReadText;
+using testing::TemporaryDirectory;
 
 const std::string kTwoBands = "SAMPLE_ID SPECTRAL_NM380 SPECTRAL_NM390";
 
@@ -36,11 +41,11 @@ TEST(Reader, EveryFormatGivesTheSameFactors) {
     EXPECT_EQ(reference[3][6], 1.0425f);  // the brightened paper at 440 nm
     Options m1;
     m1.colorSpecification = "M1";
-    const std::vector<std::pair<std::string, Options>> files = {
-        {"fraction.cgats", {}},     {"fraction_comma.cgats", {}},          {"chartread.ti3", {}},
-        {"spectra.sp", {}},         {"rows_factor.csv", {}},               {"columns_percent_semicolon.csv", {}},
-        {"conditions.cxf", m1},
+    std::vector<std::pair<std::string, Options>> files = {
+        {"fraction.cgats", {}}, {"fraction_comma.cgats", {}}, {"chartread.ti3", {}},
+        {"spectra.sp", {}},     {"rows_factor.csv", {}},      {"columns_percent_semicolon.csv", {}},
     };
+    if (testing::kReadsCxf3) files.emplace_back("conditions.cxf", m1);
     for (const auto& [name, options] : files) {
         SCOPED_TRACE(name);
         EXPECT_EQ(FactorsOf(Fixture(name), options), reference);
@@ -67,6 +72,12 @@ TEST(Reader, FormatIsFoundFromTheContentBeforeTheName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FileInfo info;
+        if (c.format == Format::Cxf3 && !testing::kReadsCxf3) {
+            // Found all the same: the refusal names the format.
+            const ReadError error = ErrorOf([&] { ReadText({c.text, c.name}); });
+            EXPECT_TRUE(Mentions(error.Message(), {"a CxF3 document", "no CxF3 reader"}));
+            continue;
+        }
         EXPECT_EQ(ReadText({c.text, c.name}, nullptr, &info).size(), 1u);
         EXPECT_EQ(info.format, c.format);
         EXPECT_EQ(info.wavelengths, (std::vector<double>{380, 390}));
@@ -219,27 +230,28 @@ TEST(Reader, EmptyFilesAndStreams) {
     EXPECT_EQ(samples[0].values, (std::vector<double>{0.5, 0.25}));
 }
 
-// A temporary directory removed with its content.
-struct TemporaryDirectory {
-    std::string path;
-    TemporaryDirectory() {
-        char name[] = "/tmp/spektrel-readers-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TemporaryDirectory() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
-
 // Opening must come back without waiting for a writer, a device or a directory.
 TEST(Reader, DirectoriesFifosAndDevicesAreRefusedAtOnce) {
     TemporaryDirectory directory;
-    const std::string fifo = directory.path + "/measurements.fifo";
+#ifdef _WIN32
+    // Windows has no FIFO in the file system; its devices have reserved names.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {directory.Path(), "not a regular file (a directory)"},
+        {directory.Path() + "\\", "not a regular file (a directory)"},
+        {"NUL", "not a regular file (a character device)"},
+        {"\\\\.\\nul", "not a regular file (a character device)"},
+        {directory.Path("missing.cgats"), "cannot open: No such file or directory"},
+    };
+#else
+    const std::string fifo = directory.Path("measurements.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {directory.path, "not a regular file (a directory)"},
+        {directory.Path(), "not a regular file (a directory)"},
         {fifo, "not a regular file (a FIFO)"},
         {"/dev/zero", "not a regular file (a character device)"},
-        {directory.path + "/missing.cgats", "cannot open: No such file or directory"},
+        {directory.Path("missing.cgats"), "cannot open: No such file or directory"},
     };
+#endif
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path);
         auto attempt = std::async(std::launch::async, [path = path] {
@@ -255,31 +267,76 @@ TEST(Reader, DirectoriesFifosAndDevicesAreRefusedAtOnce) {
     }
 }
 
+// The name reaches the file system as given, in UTF-8 whatever the platform's
+// own encoding of names, and messages show it unchanged.
+TEST(Reader, FileNamesAreOpenedAsGiven) {
+    TemporaryDirectory directory;
+    const std::string text = "SAMPLE_ID,380,390\na,0.5,0.25\n";
+    for (const char* name : {"Messung \xC3\xA4\xC3\xB6 \xE6\x97\xA5\xE6\x9C\xAC.csv", "two  spaces, a comma.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string path = directory.Write(name, text);
+        Reader reader(path);
+        EXPECT_EQ(reader.Info().path, path);
+        EXPECT_EQ(ReadAll(reader).size(), 1u);
+        const std::string missing = directory.Path(std::string("not ") + name);
+        const ReadError error = ErrorOf([&] { Reader absent(missing); });
+        EXPECT_EQ(std::string(error.what()), missing + ": cannot open: No such file or directory");
+    }
+}
+
+#ifdef _WIN32
+// Pipes of the C runtime, whose descriptors carry the text or binary mode.
+int MakePipe(int ends[2]) { return ::_pipe(ends, 4096, _O_TEXT); }
+long WriteTo(int descriptor, const std::string& bytes) {
+    return ::_write(descriptor, bytes.data(), static_cast<unsigned>(bytes.size()));
+}
+int CloseEnd(int descriptor) { return ::_close(descriptor); }
+int Duplicate(int descriptor) { return ::_dup(descriptor); }
+int DuplicateTo(int descriptor, int target) { return ::_dup2(descriptor, target); }
+#else
+int MakePipe(int ends[2]) { return ::pipe(ends); }
+long WriteTo(int descriptor, const std::string& bytes) {
+    return static_cast<long>(::write(descriptor, bytes.data(), bytes.size()));
+}
+int CloseEnd(int descriptor) { return ::close(descriptor); }
+int Duplicate(int descriptor) { return ::dup(descriptor); }
+int DuplicateTo(int descriptor, int target) { return ::dup2(descriptor, target); }
+#endif
+
+// Standard input is read as bytes, like a file: on Windows a text-mode
+// standard input would turn CRLF into LF and end at the first Ctrl-Z
+// (0x1A), here inside the first name.
 TEST(Reader, StandardInputIsDash) {
     int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const std::string text = "nm,U\n380,0.5\n390,0.25\n";
-    ASSERT_EQ(::write(pipeEnds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(pipeEnds[1]);
-    const int savedInput = ::dup(0);
-    ::dup2(pipeEnds[0], 0);
-    ::close(pipeEnds[0]);
+    ASSERT_EQ(MakePipe(pipeEnds), 0);
+    const std::string text = "nm,\"U\x1A\",V\r\n380,0.5,0.75\r\n390,0.25,1\r";
+    ASSERT_EQ(WriteTo(pipeEnds[1], text), static_cast<long>(text.size()));
+    CloseEnd(pipeEnds[1]);
+    const int savedInput = Duplicate(0);
+    DuplicateTo(pipeEnds[0], 0);
+    CloseEnd(pipeEnds[0]);
     std::vector<Sample> samples;
     std::string path;
+    std::vector<std::string> warnings;
     try {
         Reader reader("-");
         path = reader.Info().path;
         samples = ReadAll(reader);
+        warnings = reader.Warnings();
     } catch (...) {
-        ::dup2(savedInput, 0);
+        DuplicateTo(savedInput, 0);
         throw;
     }
-    ::dup2(savedInput, 0);
-    ::close(savedInput);
+    DuplicateTo(savedInput, 0);
+    CloseEnd(savedInput);
     EXPECT_EQ(path, "standard input");
-    ASSERT_EQ(samples.size(), 1u);
-    EXPECT_EQ(samples[0].name, "U");
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].name, "U\xEF\xBF\xBD");
     EXPECT_EQ(samples[0].values, (std::vector<double>{0.5, 0.25}));
+    EXPECT_EQ(samples[1].name, "V");
+    EXPECT_EQ(samples[1].values, (std::vector<double>{0.75, 1}));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(Mentions(warnings[0], {"standard input", "the name has bytes"}));
 }
 
 }  // namespace

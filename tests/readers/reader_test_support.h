@@ -6,13 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "spektrel_readers.hpp"
 
 namespace spektrel::readers::testing {
+
+// Whether this build reads CxF3: a build for a target without pugixml (the
+// Windows cross builds) refuses CxF3 documents instead.
+inline constexpr bool kReadsCxf3 = SPEKTREL_READERS_CXF3 != 0;
+inline constexpr const char* kNoCxf3Reason = "this build has no CxF3 reader (no pugixml for its target)";
 
 inline std::string Fixture(const std::string& name) { return std::string(SPEKTREL_READERS_FIXTURES) + "/" + name; }
 
@@ -26,6 +35,33 @@ inline std::vector<Sample> ReadAll(Reader& reader, std::size_t chunk = 3) {
     }
     return all;
 }
+
+// A directory of its own under the system's temporary directory, removed
+// with its content. Paths are UTF-8, as the readers take them.
+struct TemporaryDirectory {
+    std::filesystem::path path;
+    TemporaryDirectory() {
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        do {
+            path = base / ("spektrel-readers-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path));
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    // The UTF-8 path of an entry.
+    std::string Path(const std::string& name) const { return (path / std::filesystem::u8path(name)).u8string(); }
+    std::string Path() const { return path.u8string(); }
+    // Writes the bytes to a file of the directory; its UTF-8 path.
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream file(path / std::filesystem::u8path(name), std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(file.good()) << name;
+        return Path(name);
+    }
+};
 
 // A text read as a file of the given display name (its extension counts).
 struct TextFile {
