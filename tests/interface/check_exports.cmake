@@ -1,29 +1,8 @@
 # Fails unless the dynamic symbol table defines exactly the nine exports.
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
-  OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/SpektrelElfSymbols.cmake)
+spektrel_elf_exports(${NM} ${LIBRARY} found not_code)
 set(expected _CalcDeltaE _CalcPreRadFactor _CalcVirRadianceFactor _LoadIlluminantTable
   _RegUserIlluminant _SetVfsThreshold _SpectrumToColor _SpectrumToDensity _SpectrumToIndex)
-string(REPLACE "\n" ";" lines "${symbols}")
-set(found)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]+ ([A-Za-z]) (.+)$")
-    set(kind ${CMAKE_MATCH_1})
-    set(name ${CMAKE_MATCH_2})
-    # The version node of the SONAME is an absolute symbol, not code or data.
-    if(kind STREQUAL "A")
-      continue()
-    endif()
-    list(APPEND found ${name})
-    # Hosts call every export: each must be code, not data or an alias.
-    if(NOT kind STREQUAL "T")
-      list(APPEND not_code "${name} (${kind})")
-    endif()
-  endif()
-endforeach()
-list(SORT found)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported symbols differ.\n  expected: ${expected}\n  found:    ${found}")
 endif()
