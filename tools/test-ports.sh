@@ -16,6 +16,7 @@
 #   tools/test-ports.sh [TARGET...]    default: all four, the reference first
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/wine-prefix.sh
 
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(linux-i686 linux-aarch64 windows-i686)
@@ -53,19 +54,8 @@ for target in "${targets[@]}"; do
     linux-x86_64) ;;
     linux-i686|linux-aarch64) build_and_check "$target" ;;
     windows-i686)
-      # A 32-bit prefix of its own in the build tree, made before the first
-      # program runs so that parallel Wine processes never race to create
-      # it; the same settings as the preset's emulator.
-      export WINEPREFIX="$PWD/build-windows-i686/wine-prefix"
-      export WINEARCH=win32
-      export WINEDEBUG=-all
-      export WINEDLLOVERRIDES="mscoree,mshtml="
-      if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        mkdir -p "$WINEPREFIX"
-        wine wineboot --init >/dev/null 2>&1
-        wineserver --wait
-      fi
-      trap 'WINEPREFIX="$PWD/build-windows-i686/wine-prefix" wineserver --kill >/dev/null 2>&1 || true' EXIT
+      # A 32-bit prefix of its own in the build tree.
+      use_wine_prefix "$PWD/build-windows-i686/wine-prefix" win32
       # A test program that starts just as the Wine server exits loses its
       # connection before it runs: such a test is run again (as in
       # tools/test-windows.sh); a real failure fails every time.

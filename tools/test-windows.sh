@@ -13,20 +13,8 @@ tools/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64 googletest
 
 cmake --preset windows
 
-# The same settings as the preset's emulator: no debug channels (which also
-# silences the hint about a missing 32-bit Wine), no Mono or Gecko download.
-export WINEPREFIX="$PWD/build-windows/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# The prefix is made once, before the build runs the first test program (the
-# test discovery), so that parallel Wine processes never race to create it.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wine wineboot --init >/dev/null 2>&1
-  wineserver --wait
-fi
-# The Wine server of this prefix stops with the run, whatever its outcome.
-trap 'wineserver --kill >/dev/null 2>&1 || true' EXIT
+. tools/wine-prefix.sh
+use_wine_prefix "$PWD/build-windows/wine-prefix"
 
 cmake --build --preset windows -j "$(nproc)"
 # The Wine server exits a few seconds after its last client; a test program
