@@ -95,6 +95,28 @@ void BM_LoopSpectrumToColor(benchmark::State& state, const std::vector<Spectrum>
     if (AllSucceeded(codes, state)) Finish(state);
 }
 
+// The same spectra held in double precision, as numpy holds them: the batch
+// rounds each to float on the thread that computes it and scans it.
+void BM_BatchSpectrumToColorFromDouble(benchmark::State& state, const std::vector<Spectrum>* (*spectraOf)(),
+                                       ColorRequest request) {
+    const std::vector<Spectrum>& spectra = *spectraOf();
+    std::vector<double> doubles;
+    doubles.reserve(spectra.size() * SPEKTREL_SPECTRUM_BANDS);
+    for (const Spectrum& spectrum : spectra) doubles.insert(doubles.end(), spectrum.begin(), spectrum.end());
+    std::vector<SpektrelBatchColor> colors(spectra.size());
+    std::vector<int32_t> codes(spectra.size());
+    const int32_t threads = static_cast<int32_t>(state.range(0));
+    SpektrelBatchInputScan scan;
+    for (auto _ : state) {
+        spektrel_batch_spectrum_to_color_double(doubles.data(), sizeof(double) * SPEKTREL_SPECTRUM_BANDS,
+                                                kBatchItems, request.colorSpace, request.observer,
+                                                request.illuminant, colors.data(), sizeof(SpektrelBatchColor),
+                                                codes.data(), threads, &scan);
+        benchmark::ClobberMemory();
+    }
+    if (AllSucceeded(codes, state)) Finish(state);
+}
+
 const std::vector<Spectrum>* Reflectances() { return &ManyReflectances(); }
 const std::vector<Spectrum>* LightSources() { return &ManyLightSources(); }
 
@@ -228,6 +250,7 @@ const DeltaEFactors kCmc21 = {2.0f, 1.0f, 1.0f};
 
 BENCHMARK_CAPTURE(BM_BatchSpectrumToColor, Lab_D65_10deg, Reflectances, kLab)->Apply(ThreadCounts);
 BENCHMARK_CAPTURE(BM_LoopSpectrumToColor, Lab_D65_10deg, Reflectances, kLab)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BatchSpectrumToColorFromDouble, Lab_D65_10deg, Reflectances, kLab)->Apply(ThreadCounts);
 BENCHMARK_CAPTURE(BM_BatchSpectrumToColor, LightSource_CCT_2deg, LightSources, kCct)->Apply(ThreadCounts);
 BENCHMARK_CAPTURE(BM_LoopSpectrumToColor, LightSource_CCT_2deg, LightSources, kCct)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BatchDeltaE, CIEDE2000, DELTA_E_CIEDE2000, kUnitFactors)->Apply(ThreadCounts);

@@ -134,6 +134,18 @@ def main():
             results.append((name, label, seconds, peer_seconds, ratio, verdict))
             print("%-26s %-16s %12.4f %12.4f %8.2f %5.1f %s" % (
                 name, label, seconds * 1e6, peer_seconds * 1e6, ratio, TARGETS[label], verdict))
+        handle = _batch.batch_library()
+        if name.endswith("CIELAB") and getattr(handle, "reads_double", False):
+            # The float64 spectra as a batch library without the float64
+            # calls gets them: converted and checked by the binding first.
+            handle.reads_double = False
+            try:
+                for label, threads in (("threads=1", 1), ("default threads", 0)):
+                    seconds = median_seconds(ours(threads), arguments.repeats) / arguments.items
+                    print("%-26s %-16s %12.4f %12.4f %8.2f   (float64 converted by the binding)" % (
+                        name, label, seconds * 1e6, peer_seconds * 1e6, peer_seconds / seconds))
+            finally:
+                handle.reads_double = True
         # The per-item path, as the binding computes without the batch library.
         library = _batch.batch_library
         _batch.batch_library = lambda: None

@@ -82,7 +82,7 @@ extern "C" {
  * version of the loaded library. A new minor version only adds. */
 #define SPEKTREL_BATCH_VERSION_MAJOR 1
 /** @brief Minor version of this interface. */
-#define SPEKTREL_BATCH_VERSION_MINOR 0
+#define SPEKTREL_BATCH_VERSION_MINOR 1
 
 /** @brief Status of a batch call: #SPEKTREL_BATCH_OK or a negative
  * SPEKTREL_BATCH_ERR_* code (signed 32-bit). */
@@ -121,6 +121,14 @@ typedef struct SpektrelBatchWhitenessTint {
     float tint;      /**< byte 4: CIE tint T (IndexRequest::tint) */
 } SpektrelBatchWhitenessTint;
 
+/** @brief What a call on double-precision spectra found in them (16 bytes),
+ * judged on the values once rounded to float, as the exports receive them. */
+typedef struct SpektrelBatchInputScan {
+    int64_t nonFiniteItems; /**< byte 0: items holding a NaN or an infinity (a double beyond the float range counts) */
+    float largestFinite;    /**< byte 8: the largest finite value of all items; -infinity when there is none */
+    int32_t reserved;       /**< byte 12: 0 */
+} SpektrelBatchInputScan;
+
 /** @cond */
 #if defined(__cplusplus)
 #  define SPEKTREL_BATCH_LAYOUT_CHECK(condition, name) static_assert(condition, #name)
@@ -135,6 +143,9 @@ SPEKTREL_BATCH_LAYOUT_CHECK(offsetof(SpektrelBatchColor, value2) == 4 &&
                             offsetof(SpektrelBatchColor, value3) == 8, batch_color_fields);
 SPEKTREL_BATCH_LAYOUT_CHECK(sizeof(SpektrelBatchWhitenessTint) == 8, batch_whiteness_tint_size);
 SPEKTREL_BATCH_LAYOUT_CHECK(offsetof(SpektrelBatchWhitenessTint, tint) == 4, batch_whiteness_tint_fields);
+SPEKTREL_BATCH_LAYOUT_CHECK(sizeof(SpektrelBatchInputScan) == 16, batch_input_scan_size);
+SPEKTREL_BATCH_LAYOUT_CHECK(offsetof(SpektrelBatchInputScan, largestFinite) == 8 &&
+                            offsetof(SpektrelBatchInputScan, reserved) == 12, batch_input_scan_fields);
 SPEKTREL_BATCH_LAYOUT_CHECK(sizeof(int32_t) == 4 && sizeof(int64_t) == 8, batch_word_sizes);
 /** @endcond */
 
@@ -312,6 +323,50 @@ SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_density(
     const float* spectra, int64_t spectrumStride, int64_t count, int32_t status,
     DensityResult* densities, int64_t densityStride,
     int32_t* codes, int32_t threads);
+
+/**
+ * @name Spectra in double precision (since 1.1)
+ * The four calls above on spectra of 36 doubles (a numpy float64 array's
+ * rows, for one): each value is rounded to the nearest float on the thread
+ * that computes its item, and the item is then exactly the float call's
+ * item, result code and outputs alike. The array is read once and never
+ * copied whole. @p spectrumStride is at least 288.
+ *
+ * The same pass fills @p scan (when not null) with what a host checks
+ * before it trusts a result: how many items hold a NaN or an infinity, and
+ * the largest finite value (reflectance factors above 2 suggest percent).
+ * Those items are computed like any other; the host decides what they mean.
+ * @p scan is written when the call returns #SPEKTREL_BATCH_OK.
+ * @{
+ */
+
+/** @brief spektrel_batch_spectrum_to_color() on double-precision spectra. */
+SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_spectrum_to_color_double(
+    const double* spectra, int64_t spectrumStride, int64_t count,
+    int32_t colorSpace, int32_t observer, int32_t illuminant,
+    SpektrelBatchColor* colors, int64_t colorStride,
+    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan);
+
+/** @brief spektrel_batch_brightness() on double-precision spectra. */
+SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_brightness_double(
+    const double* spectra, int64_t spectrumStride, int64_t count,
+    float* brightness, int64_t brightnessStride,
+    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan);
+
+/** @brief spektrel_batch_whiteness_tint() on double-precision spectra. */
+SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_whiteness_tint_double(
+    const double* spectra, int64_t spectrumStride, int64_t count,
+    int32_t observer, int32_t illuminant,
+    SpektrelBatchWhitenessTint* results, int64_t resultStride,
+    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan);
+
+/** @brief spektrel_batch_density() on double-precision spectra. */
+SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_density_double(
+    const double* spectra, int64_t spectrumStride, int64_t count, int32_t status,
+    DensityResult* densities, int64_t densityStride,
+    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan);
+
+/** @} */
 
 /** @} */
 

@@ -4,17 +4,15 @@
 
 #include "batch_arguments.h"
 #include "item_runs.h"
+#include "spectrum_inputs.h"
 #include "spektrel_batch.h"
 #include "strided_records.h"
 
 namespace spektrel_batch {
 namespace {
 
-using Spectrum = float[SPEKTREL_SPECTRUM_BANDS];
-
 struct ColorCall {
-    const float* spectra;
-    int64_t spectrumStride;
+    SpectrumArray spectra;
     int32_t colorSpace;
     int32_t observer;
     int32_t illuminant;
@@ -27,10 +25,9 @@ struct ColorCall {
 // that a failing item leaves them exactly as the export leaves its request.
 void ColorRun(const void* context, int64_t begin, int64_t end) {
     const ColorCall& call = *static_cast<const ColorCall*>(context);
-    float scratch[SPEKTREL_SPECTRUM_BANDS];
+    SpectrumReader reader(call.spectra);
     for (int64_t item = begin; item < end; ++item) {
-        const Spectrum* spectrum = InputAt(call.spectra, item, call.spectrumStride,
-                                           reinterpret_cast<Spectrum*>(scratch));
+        const Spectrum* spectrum = reader.At(item);
         unsigned char* values = ItemAt(call.colors, item, call.colorStride);
         ColorRequest request;
         request.colorSpace = call.colorSpace;
@@ -43,6 +40,28 @@ void ColorRun(const void* context, int64_t begin, int64_t end) {
     }
 }
 
+SpektrelBatchStatus SpectrumToColor(const void* spectra, bool isDouble, int64_t spectrumStride, int64_t count,
+                                    int32_t colorSpace, int32_t observer, int32_t illuminant,
+                                    SpektrelBatchColor* colors, int64_t colorStride,
+                                    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan) {
+    const StridedArray arrays[] = {
+        {spectra, spectrumStride, static_cast<std::size_t>(SpectrumRecordSize(isDouble)), false},
+        {colors, colorStride, sizeof(SpektrelBatchColor), false},
+    };
+    const SpektrelBatchStatus status = CheckArguments(arrays, 2, count, codes, threads);
+    if (status != SPEKTREL_BATCH_OK) {
+        return status;
+    }
+    SpectrumScanTotals totals;
+    const ColorCall call = {{spectra, spectrumStride, isDouble, isDouble ? &totals : nullptr},
+                            colorSpace, observer, illuminant, colors, colorStride, codes};
+    // The user illuminant's tables are process-wide state: read them from one
+    // thread, the one the host serialises against its registrations.
+    RunItems(count, illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : threads, ColorRun, &call);
+    ReportScan(totals, scan);
+    return SPEKTREL_BATCH_OK;
+}
+
 }  // namespace
 }  // namespace spektrel_batch
 
@@ -51,19 +70,15 @@ extern "C" SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_spectrum_to_col
     int32_t colorSpace, int32_t observer, int32_t illuminant,
     SpektrelBatchColor* colors, int64_t colorStride,
     int32_t* codes, int32_t threads) {
-    using namespace spektrel_batch;
-    const StridedArray arrays[] = {
-        {spectra, spectrumStride, sizeof(float) * SPEKTREL_SPECTRUM_BANDS, false},
-        {colors, colorStride, sizeof(SpektrelBatchColor), false},
-    };
-    const SpektrelBatchStatus status = CheckArguments(arrays, 2, count, codes, threads);
-    if (status != SPEKTREL_BATCH_OK) {
-        return status;
-    }
-    const ColorCall call = {spectra, spectrumStride, colorSpace, observer, illuminant,
-                            colors, colorStride, codes};
-    // The user illuminant's tables are process-wide state: read them from one
-    // thread, the one the host serialises against its registrations.
-    RunItems(count, illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : threads, ColorRun, &call);
-    return SPEKTREL_BATCH_OK;
+    return spektrel_batch::SpectrumToColor(spectra, false, spectrumStride, count, colorSpace, observer, illuminant,
+                                           colors, colorStride, codes, threads, nullptr);
+}
+
+extern "C" SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_spectrum_to_color_double(
+    const double* spectra, int64_t spectrumStride, int64_t count,
+    int32_t colorSpace, int32_t observer, int32_t illuminant,
+    SpektrelBatchColor* colors, int64_t colorStride,
+    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan) {
+    return spektrel_batch::SpectrumToColor(spectra, true, spectrumStride, count, colorSpace, observer, illuminant,
+                                           colors, colorStride, codes, threads, scan);
 }

@@ -3,17 +3,15 @@
 
 #include "batch_arguments.h"
 #include "item_runs.h"
+#include "spectrum_inputs.h"
 #include "spektrel_batch.h"
 #include "strided_records.h"
 
 namespace spektrel_batch {
 namespace {
 
-using Spectrum = float[SPEKTREL_SPECTRUM_BANDS];
-
 struct IndexCall {
-    const float* spectra;
-    int64_t spectrumStride;
+    SpectrumArray spectra;
     int32_t observer;
     int32_t illuminant;
     void* results;  // float brightness, or SpektrelBatchWhitenessTint
@@ -25,10 +23,9 @@ struct IndexCall {
 // that starts with the caller's value so that a failure leaves it as it was.
 void BrightnessRun(const void* context, int64_t begin, int64_t end) {
     const IndexCall& call = *static_cast<const IndexCall*>(context);
-    float scratch[SPEKTREL_SPECTRUM_BANDS];
+    SpectrumReader reader(call.spectra);
     for (int64_t item = begin; item < end; ++item) {
-        const Spectrum* spectrum = InputAt(call.spectra, item, call.spectrumStride,
-                                           reinterpret_cast<Spectrum*>(scratch));
+        const Spectrum* spectrum = reader.At(item);
         unsigned char* stored = ItemAt(call.results, item, call.resultStride);
         IndexRequest request;
         std::memset(&request, 0, sizeof request);
@@ -42,10 +39,9 @@ void BrightnessRun(const void* context, int64_t begin, int64_t end) {
 // caller's two values.
 void WhitenessRun(const void* context, int64_t begin, int64_t end) {
     const IndexCall& call = *static_cast<const IndexCall*>(context);
-    float scratch[SPEKTREL_SPECTRUM_BANDS];
+    SpectrumReader reader(call.spectra);
     for (int64_t item = begin; item < end; ++item) {
-        const Spectrum* spectrum = InputAt(call.spectra, item, call.spectrumStride,
-                                           reinterpret_cast<Spectrum*>(scratch));
+        const Spectrum* spectrum = reader.At(item);
         unsigned char* stored = ItemAt(call.results, item, call.resultStride);
         IndexRequest request;
         request.observerOrBrightness.observer = call.observer;
@@ -58,6 +54,47 @@ void WhitenessRun(const void* context, int64_t begin, int64_t end) {
     }
 }
 
+SpektrelBatchStatus Brightness(const void* spectra, bool isDouble, int64_t spectrumStride, int64_t count,
+                               float* brightness, int64_t brightnessStride,
+                               int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan) {
+    const StridedArray arrays[] = {
+        {spectra, spectrumStride, static_cast<std::size_t>(SpectrumRecordSize(isDouble)), false},
+        {brightness, brightnessStride, sizeof(float), false},
+    };
+    const SpektrelBatchStatus status = CheckArguments(arrays, 2, count, codes, threads);
+    if (status != SPEKTREL_BATCH_OK) {
+        return status;
+    }
+    SpectrumScanTotals totals;
+    const IndexCall call = {{spectra, spectrumStride, isDouble, isDouble ? &totals : nullptr},
+                            0, 0, brightness, brightnessStride, codes};
+    RunItems(count, threads, BrightnessRun, &call);
+    ReportScan(totals, scan);
+    return SPEKTREL_BATCH_OK;
+}
+
+SpektrelBatchStatus WhitenessTint(const void* spectra, bool isDouble, int64_t spectrumStride, int64_t count,
+                                  int32_t observer, int32_t illuminant,
+                                  SpektrelBatchWhitenessTint* results, int64_t resultStride,
+                                  int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan) {
+    const StridedArray arrays[] = {
+        {spectra, spectrumStride, static_cast<std::size_t>(SpectrumRecordSize(isDouble)), false},
+        {results, resultStride, sizeof(SpektrelBatchWhitenessTint), false},
+    };
+    const SpektrelBatchStatus status = CheckArguments(arrays, 2, count, codes, threads);
+    if (status != SPEKTREL_BATCH_OK) {
+        return status;
+    }
+    SpectrumScanTotals totals;
+    const IndexCall call = {{spectra, spectrumStride, isDouble, isDouble ? &totals : nullptr},
+                            observer, illuminant, results, resultStride, codes};
+    // A whiteness under illuminant 14 reads the user tables, process-wide
+    // state: from the calling thread only.
+    RunItems(count, illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : threads, WhitenessRun, &call);
+    ReportScan(totals, scan);
+    return SPEKTREL_BATCH_OK;
+}
+
 }  // namespace
 }  // namespace spektrel_batch
 
@@ -65,18 +102,16 @@ extern "C" SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_brightness(
     const float* spectra, int64_t spectrumStride, int64_t count,
     float* brightness, int64_t brightnessStride,
     int32_t* codes, int32_t threads) {
-    using namespace spektrel_batch;
-    const StridedArray arrays[] = {
-        {spectra, spectrumStride, sizeof(float) * SPEKTREL_SPECTRUM_BANDS, false},
-        {brightness, brightnessStride, sizeof(float), false},
-    };
-    const SpektrelBatchStatus status = CheckArguments(arrays, 2, count, codes, threads);
-    if (status != SPEKTREL_BATCH_OK) {
-        return status;
-    }
-    const IndexCall call = {spectra, spectrumStride, 0, 0, brightness, brightnessStride, codes};
-    RunItems(count, threads, BrightnessRun, &call);
-    return SPEKTREL_BATCH_OK;
+    return spektrel_batch::Brightness(spectra, false, spectrumStride, count, brightness, brightnessStride,
+                                      codes, threads, nullptr);
+}
+
+extern "C" SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_brightness_double(
+    const double* spectra, int64_t spectrumStride, int64_t count,
+    float* brightness, int64_t brightnessStride,
+    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan) {
+    return spektrel_batch::Brightness(spectra, true, spectrumStride, count, brightness, brightnessStride,
+                                      codes, threads, scan);
 }
 
 extern "C" SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_whiteness_tint(
@@ -84,18 +119,15 @@ extern "C" SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_whiteness_tint(
     int32_t observer, int32_t illuminant,
     SpektrelBatchWhitenessTint* results, int64_t resultStride,
     int32_t* codes, int32_t threads) {
-    using namespace spektrel_batch;
-    const StridedArray arrays[] = {
-        {spectra, spectrumStride, sizeof(float) * SPEKTREL_SPECTRUM_BANDS, false},
-        {results, resultStride, sizeof(SpektrelBatchWhitenessTint), false},
-    };
-    const SpektrelBatchStatus status = CheckArguments(arrays, 2, count, codes, threads);
-    if (status != SPEKTREL_BATCH_OK) {
-        return status;
-    }
-    const IndexCall call = {spectra, spectrumStride, observer, illuminant, results, resultStride, codes};
-    // A whiteness under illuminant 14 reads the user tables, process-wide
-    // state: from the calling thread only.
-    RunItems(count, illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : threads, WhitenessRun, &call);
-    return SPEKTREL_BATCH_OK;
+    return spektrel_batch::WhitenessTint(spectra, false, spectrumStride, count, observer, illuminant,
+                                         results, resultStride, codes, threads, nullptr);
+}
+
+extern "C" SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_whiteness_tint_double(
+    const double* spectra, int64_t spectrumStride, int64_t count,
+    int32_t observer, int32_t illuminant,
+    SpektrelBatchWhitenessTint* results, int64_t resultStride,
+    int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan) {
+    return spektrel_batch::WhitenessTint(spectra, true, spectrumStride, count, observer, illuminant,
+                                         results, resultStride, codes, threads, scan);
 }

@@ -44,7 +44,23 @@ _FUNCTIONS = {
     "spektrel_batch_whiteness_tint": ["p", "i64", "i64", "i32", "i32", "p", "i64", "p", "i32"],
     "spektrel_batch_density": ["p", "i64", "i64", "i32", "p", "i64", "p", "i32"],
 }
+#: The same four spectrum calls on float64 spectra (interface 1.1): they round
+#: each spectrum to single precision on the thread that computes it and scan it
+#: on the way, so a numpy float64 array is read once and never converted whole.
+_DOUBLE_FUNCTIONS = {
+    "spektrel_batch_spectrum_to_color_double": ["p", "i64", "i64", "i32", "i32", "i32", "p", "i64", "p", "i32", "p"],
+    "spektrel_batch_brightness_double": ["p", "i64", "i64", "p", "i64", "p", "i32", "p"],
+    "spektrel_batch_whiteness_tint_double": ["p", "i64", "i64", "i32", "i32", "p", "i64", "p", "i32", "p"],
+    "spektrel_batch_density_double": ["p", "i64", "i64", "i32", "p", "i64", "p", "i32", "p"],
+}
 _CTYPES = {"p": ctypes.c_void_p, "i64": ctypes.c_int64, "i32": ctypes.c_int32}
+
+
+class InputScan(ctypes.Structure):
+    """SpektrelBatchInputScan: what a call on float64 spectra found in them."""
+
+    _fields_ = [("nonFiniteItems", ctypes.c_int64), ("largestFinite", ctypes.c_float),
+                ("reserved", ctypes.c_int32)]
 
 _lock = threading.Lock()
 _searched = False
@@ -92,6 +108,14 @@ def _declare(handle):
         function = getattr(handle, name)
         function.restype = ctypes.c_int32
         function.argtypes = [_CTYPES[kind] for kind in arguments]
+    # An older library of the same major version lacks them: float64 arrays
+    # are then converted piece by piece here.
+    handle.reads_double = all(hasattr(handle, name) for name in _DOUBLE_FUNCTIONS)
+    if handle.reads_double:
+        for name, arguments in _DOUBLE_FUNCTIONS.items():
+            function = getattr(handle, name)
+            function.restype = ctypes.c_int32
+            function.argtypes = [_CTYPES[kind] for kind in arguments]
     handle.spektrel_batch_version.restype = ctypes.c_int32
     handle.spektrel_batch_version.argtypes = []
     handle.spektrel_batch_hardware_threads.restype = ctypes.c_int32
@@ -343,3 +367,42 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
     largest_values = [largest for largest, _ in outcomes if largest is not None]
     flagged = [mask if any(bad[index] for _, bad in outcomes) else None for index, mask in enumerate(non_finite)]
     return values, codes, flagged, max(largest_values) if largest_values else None
+
+
+def reads_directly(handle, items):
+    """True when the batch library can read ``items``, a (count, 36) array, as it stands.
+
+    That is float64 in the machine's byte order with each spectrum's values
+    contiguous, from a library that has the float64 calls.
+    """
+    import numpy
+    return (getattr(handle, "reads_double", False) and items.dtype == numpy.float64
+            and items.ndim == 2 and items.strides[1] == 8 and items.strides[0] >= 8 * items.shape[1])
+
+
+def run_double(handle, items, record_width, call, threads):
+    """Run one float64 batch function over ``items`` in one call, on up to ``threads`` threads.
+
+    ``call(handle, address, stride, count, values_address, codes_address, threads, scan_address)``
+    runs it. Returns what :func:`run_pieces` returns. The library counts the
+    spectra holding NaN or an infinity; only when there are any are they
+    found again here, piece by piece.
+    """
+    import numpy
+    count = items.shape[0]
+    values = numpy.empty((count, record_width), dtype=numpy.float32)
+    codes = numpy.empty(count, dtype=numpy.int32)
+    scan = InputScan()
+    status = call(handle, items.ctypes.data, items.strides[0], count, values.ctypes.data, codes.ctypes.data,
+                  threads, ctypes.addressof(scan))
+    if status != 0:
+        raise RuntimeError("the batch library refused an array it was given (status %d)" % status)
+    flags = None
+    if scan.nonFiniteItems:
+        flags = numpy.zeros(count, dtype=bool)
+        for start in range(0, count, CHUNK_ITEMS):
+            with numpy.errstate(over="ignore"):
+                piece = items[start:start + CHUNK_ITEMS].astype(numpy.float32)
+            flags[start:start + CHUNK_ITEMS] = ~numpy.isfinite(piece).all(axis=1)
+    largest = float(scan.largestFinite) if scan.largestFinite != float("-inf") else None
+    return values, codes, [flags], largest

@@ -275,17 +275,21 @@ def _batch_input(values, width):
 
 def _through_batch(prepared, shared, record_width, width, call, function, result_type, errors, threads,
                    public_name, what, reflectance, accept=(), partial_code=None, no_value_columns=(),
-                   stacklevel=4):
+                   stacklevel=4, double_call=None):
     """Compute a prepared array with the batch library and shape it as the item-by-item path does.
 
     ``shared`` are further inputs: arrays of the same (count, k) items, or
     one record for every item. ``what`` names each input for the messages.
     Input checks come first: NaN or an infinity raises (unless
-    ``errors="nan"``), reflectance above 2 warns.
+    ``errors="nan"``), reflectance above 2 warns. ``double_call``, when
+    given, is the batch function's float64 form, used for float64 spectra.
     """
     handle, items, shape = prepared
-    values, codes, non_finite, largest = _batch.run_pieces(handle, [items] + list(shared), items.shape[0],
-                                                           record_width, call, threads)
+    if double_call is not None and not shared and _batch.reads_directly(handle, items):
+        values, codes, non_finite, largest = _batch.run_double(handle, items, record_width, double_call, threads)
+    else:
+        values, codes, non_finite, largest = _batch.run_pieces(handle, [items] + list(shared), items.shape[0],
+                                                               record_width, call, threads)
     flagged = None
     for mask in non_finite:
         if mask is not None:
@@ -331,11 +335,15 @@ def _color(spectrum, color_space, observer, illuminant, errors, threads, public_
             return handle.spektrel_batch_spectrum_to_color(inputs[0], SPECTRUM_BANDS * 4, items, color_space,
                                                            observer, illuminant, values, 12, codes, threads)
 
+        def double_call(handle, spectra, stride, items, values, codes, threads, scan):
+            return handle.spektrel_batch_spectrum_to_color_double(spectra, stride, items, color_space, observer,
+                                                                  illuminant, values, 12, codes, threads, scan)
+
         def evaluate():
             # The user illuminant's tables are read from one thread, under the lock.
             return _through_batch(prepared, (), 3, 3, call, "_SpectrumToColor", result_type, errors,
                                   1 if user else threads, public_name, ("spectrum",), reflectance,
-                                  no_value_columns=no_value_fields, stacklevel=5)
+                                  no_value_columns=no_value_fields, stacklevel=5, double_call=double_call)
     else:
         batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
         non_finite = _screen(batch, public_name, "spectrum", errors, reflectance)
@@ -583,14 +591,15 @@ def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
 
 
 def _index_request(spectrum, request, index_type, read, function_name, result_type, width, errors,
-                   threads, public_name, piece_call, locked=False):
+                   threads, public_name, piece_call, double_call, locked=False):
     _check_errors(errors)
     threads = _check_threads(threads)
     prepared = _batch_input(spectrum, SPECTRUM_BANDS)
     if prepared is not None:
         def evaluate():
             return _through_batch(prepared, (), width, width, piece_call, function_name, result_type, errors,
-                                  1 if locked else threads, public_name, ("spectrum",), True, stacklevel=5)
+                                  1 if locked else threads, public_name, ("spectrum",), True, stacklevel=5,
+                                  double_call=double_call)
     else:
         batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
         non_finite = _screen(batch, public_name, "spectrum", errors, True, stacklevel=4)
@@ -632,8 +641,11 @@ def brightness(spectrum, errors="raise", threads=0):
     def piece_call(handle, inputs, items, values, codes, threads):
         return handle.spektrel_batch_brightness(inputs[0], SPECTRUM_BANDS * 4, items, values, 4, codes, threads)
 
+    def double_call(handle, spectra, stride, items, values, codes, threads, scan):
+        return handle.spektrel_batch_brightness_double(spectra, stride, items, values, 4, codes, threads, scan)
+
     return _index_request(spectrum, request, 0, lambda: (request.observerOrBrightness.brightness,),
-                          "_SpectrumToIndex", None, 1, errors, threads, "brightness", piece_call)
+                          "_SpectrumToIndex", None, 1, errors, threads, "brightness", piece_call, double_call)
 
 
 def whiteness_tint(spectrum, illuminant="D65", observer=10, errors="raise", threads=0):
@@ -671,9 +683,13 @@ def whiteness_tint(spectrum, illuminant="D65", observer=10, errors="raise", thre
         return handle.spektrel_batch_whiteness_tint(inputs[0], SPECTRUM_BANDS * 4, items, observer, illuminant,
                                                     values, 8, codes, threads)
 
+    def double_call(handle, spectra, stride, items, values, codes, threads, scan):
+        return handle.spektrel_batch_whiteness_tint_double(spectra, stride, items, observer, illuminant,
+                                                           values, 8, codes, threads, scan)
+
     return _index_request(spectrum, request, 1, lambda: (request.whiteness, request.tint),
                           "_SpectrumToIndex", WhitenessTint, 2, errors, threads, "whiteness_tint",
-                          piece_call, locked=illuminant == ILLUMINANT_USER)
+                          piece_call, double_call, locked=illuminant == ILLUMINANT_USER)
 
 
 def density(spectrum, status=0, partial=False, errors="raise", threads=0):
@@ -713,9 +729,13 @@ def density(spectrum, status=0, partial=False, errors="raise", threads=0):
         def piece_call(handle, inputs, items, values, codes, threads):
             return handle.spektrel_batch_density(inputs[0], SPECTRUM_BANDS * 4, items, status, values, 16, codes, threads)
 
+        def double_call(handle, spectra, stride, items, values, codes, threads, scan):
+            return handle.spektrel_batch_density_double(spectra, stride, items, status, values, 16, codes, threads,
+                                                        scan)
+
         return _through_batch(prepared, (), 4, 4, piece_call, "_SpectrumToDensity", Densities, errors, threads,
                               "density", ("spectrum",), True, accept=accept, partial_code=partial_code,
-                              no_value_columns=(0, 1, 2, 3), stacklevel=3)
+                              no_value_columns=(0, 1, 2, 3), stacklevel=3, double_call=double_call)
     batch = _arrays.as_batch(spectrum, SPECTRUM_BANDS, "spectrum")
     non_finite = _screen(batch, "density", "spectrum", errors, True, stacklevel=3)
     function = library()._SpectrumToDensity

@@ -84,6 +84,7 @@ LAYOUTS = [
     ("float64", lambda s: s),
     ("float32", lambda s: s.astype(numpy.float32)),
     ("float32-every-other-row", lambda s: numpy.repeat(s.astype(numpy.float32), 2, axis=0)[::2]),
+    ("float64-every-other-row", lambda s: numpy.repeat(s, 2, axis=0)[::2]),
     ("fortran-order", lambda s: numpy.asfortranarray(s)),
     ("integers", lambda s: (s > 0.5).astype(numpy.int16)),
     ("list-of-lists", lambda s: s.tolist()),
@@ -103,6 +104,20 @@ def test_every_array_layout_gives_the_bits_of_one_call_per_item(lib, per_item, l
     for results in through_batch:
         for result, wanted in zip(results, expected):
             assert result.tobytes() == wanted.tobytes()
+
+
+@pytest.mark.parametrize("name, call", ARRAY_CALLS[:8], ids=CALL_IDS[:8])
+def test_float64_spectra_read_in_place_give_the_bits_of_converted_ones(lib, monkeypatch, name, call):
+    spectra = _spectra((2, 2500))
+    spectra[1, 7, 3] = numpy.nan  # a flagged item, found again by the binding
+    handle = _batch.batch_library()
+    assert _batch.reads_directly(handle, spectra.reshape(-1, 36))
+    in_place = {threads: call(spectra, threads=threads) for threads in (1, 0)}
+    monkeypatch.setattr(handle, "reads_double", False)  # as a library of interface 1.0
+    expected = call(spectra)
+    for threads, result in in_place.items():
+        assert result.tobytes() == expected.tobytes(), "threads=%d" % threads
+    assert numpy.isnan(expected[1, 7]).all()
 
 
 @pytest.mark.parametrize("threads", [-1, 1.5, True, "2", 2 ** 31])
