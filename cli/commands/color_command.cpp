@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "io/file_io.h"
 #include "commands/color_spaces.h"
 #include "commands/commands.h"
 #include "common/diagnostics.h"
@@ -104,6 +105,9 @@ int RunColor(const ColorCommandOptions& options) {
         source ? "light source, " + ObserverDegrees(colorimetry.observer) + "° observer"
                : colorimetry.Label();
     const Threads threads = ResolveThreads(options.threads);
+    std::vector<std::string> inputs = options.files;
+    inputs.push_back(options.colorimetry.userIlluminantFile);
+    RefuseOutputOverInputs(options.output.output, inputs);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
     table.title = Title(spaces, conditions, options.files);

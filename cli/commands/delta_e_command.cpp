@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "io/file_io.h"
 #include "commands/color_spaces.h"
 #include "commands/commands.h"
 #include "common/diagnostics.h"
@@ -144,6 +145,10 @@ struct Formula {
 // Every formula of the library for every sample against one reference.
 int RunDeltaE(const DeltaECommandOptions& options) {
     ParseOutputFormat(options.output.format);
+    std::vector<std::string> inputs = options.samples;
+    inputs.push_back(options.reference);
+    inputs.push_back(options.colorimetry.userIlluminantFile);
+    RefuseOutputOverInputs(options.output.output, inputs);
     const DeltaEFactors cmc = ParseFactors(options.cmcFactors, 2, "--cmc");
     const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, 3, "--cie94");
     const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, 3, "--ciede2000");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "io/file_io.h"
 #include "commands/commands.h"
 #include "common/diagnostics.h"
 #include "common/errors.h"
@@ -31,6 +32,7 @@ int RunDensity(const DensityCommandOptions& options) {
         throw UsageError("--status: " + std::to_string(options.status) + " is not a status from 0 to 4");
     }
     const Threads threads = ResolveThreads(options.threads);
+    RefuseOutputOverInputs(options.output.output, options.files);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
     table.title = "Status " + std::to_string(options.status) + " densities of " + InputNames(options.files);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "io/file_io.h"
 #include "commands/commands.h"
 #include "common/diagnostics.h"
 #include "common/errors.h"
@@ -33,6 +34,9 @@ int RunIndex(const IndexCommandOptions& options) {
     }
     const Threads threads = ResolveThreads(options.threads);
     RegisterUserIlluminantIfNeeded(colorimetry);
+    std::vector<std::string> inputs = options.files;
+    inputs.push_back(options.colorimetry.userIlluminantFile);
+    RefuseOutputOverInputs(options.output.output, inputs);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
     table.title = "ISO brightness (R457), CIE whiteness and tint of " + InputNames(options.files) + " (" +

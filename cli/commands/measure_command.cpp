@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "io/file_io.h"
 #include "commands/commands.h"
 #include "commands/sample_report.h"
 #include "common/diagnostics.h"
@@ -89,6 +90,9 @@ int FinishRunThenUpdate(const ResultTable& table, const MeasureCommandOptions& o
 // Raw readings through _CalcPreRadFactor and _CalcVirRadianceFactor to colour.
 int RunMeasure(const MeasureCommandOptions& options) {
     ParseOutputFormat(options.output.format);
+    std::vector<std::string> inputs = options.rawFiles;
+    inputs.insert(inputs.end(), {options.instrumentFile, options.calibrationFile, options.userIlluminantFile});
+    RefuseOutputOverInputs(options.output.output, inputs);
     ColorimetryOptions colorimetryOptions;
     colorimetryOptions.illuminant = options.illuminant;
     colorimetryOptions.observer = options.observer;

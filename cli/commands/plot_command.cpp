@@ -85,6 +85,9 @@ struct PlottedSample {
 
 // An SVG report: spectral curves on the left, a swatch and CIELAB values per sample on the right.
 int RunPlot(const PlotCommandOptions& options) {
+    std::vector<std::string> inputs = options.files;
+    inputs.push_back(options.colorimetry.userIlluminantFile);
+    RefuseOutputOverInputs(options.output, inputs);
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input);
     RegisterUserIlluminantIfNeeded(colorimetry);

@@ -91,4 +91,17 @@ void WriteOutput(const std::string& path, const std::string& text) {
     if (!closed) throw OutputError(path + ": cannot write: " + SystemReason());
 }
 
+void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat target;
+    if (output.empty() || output == "-" || ::stat(output.c_str(), &target) != 0) return;
+    for (const std::string& input : inputs) {
+        struct stat source;
+        if (input == "-" || ::stat(input.c_str(), &source) != 0) continue;
+        if (source.st_dev == target.st_dev && source.st_ino == target.st_ino) {
+            throw OutputError(output + ": is also the input " + input +
+                              ", which the results would replace; name another output file");
+        }
+    }
+}
+
 }  // namespace spektrel::cli

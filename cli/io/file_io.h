@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace spektrel::cli {
 
@@ -13,6 +14,12 @@ std::string ReadWholeFile(const std::string& path);
 // Writes text to the named file, or to stdout when the name is empty or "-",
 // and flushes it to disk; OutputError naming the file and the reason otherwise.
 void WriteOutput(const std::string& path, const std::string& text);
+
+// Refuses with an OutputError an output file that is one of the inputs
+// under any of its names (a link, "./" and the like), before anything is
+// read: the results would replace the measurements they come from. Names
+// that are no file (standard input, a colour given as numbers) pass.
+void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs);
 
 // Writes all bytes to a descriptor, retrying after short writes and signals;
 // false with errno set on failure.

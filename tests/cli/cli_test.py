@@ -563,6 +563,23 @@ class OutputFormatTests(ToolTestCase):
         with open(path, encoding="utf-8") as handle:
             self.assertEqual(len(json.load(handle)["samples"]), 5)
 
+    def test_output_file_that_is_an_input_is_refused_and_kept(self):
+        measurements = os.path.join(self.temporary, "measured.cgats")
+        shutil.copy(fixture("samples_percent.cgats"), measurements)
+        alias = os.path.join(self.temporary, "alias.cgats")
+        if os.path.lexists(alias):
+            os.remove(alias)
+        os.symlink(measurements, alias)
+        with open(measurements, "rb") as handle:
+            before = handle.read()
+        for command in (["color", measurements, fixture("samples_factor.csv")], ["density", measurements],
+                        ["index", measurements], ["delta-e", "--reference", "50,0,0", measurements],
+                        ["plot", measurements]):
+            for output in (measurements, alias, os.path.join(self.temporary, ".", "measured.cgats")):
+                self.fails(3, *command, "-o", output, mentions=("also the input", measurements))
+        with open(measurements, "rb") as handle:
+            self.assertEqual(handle.read(), before)
+
 
 def run_bytes(*args):
     """Runs the tool with byte arguments allowed; returns the process with raw output bytes."""
