@@ -179,7 +179,7 @@ TEST(DoubleSpectra, ScanOfNoItemsAndOfNoFiniteValue) {
     SpektrelBatchColor color;
     int32_t code = -99;
     SpektrelBatchInputScan scan = {-1, 0.0f, -1};
-    double spectrum[SPEKTREL_SPECTRUM_BANDS];
+    double spectrum[SPEKTREL_SPECTRUM_BANDS] = {};
     ASSERT_EQ(spektrel_batch_spectrum_to_color_double(spectrum, 288, 0, COLOR_LAB, 1, 3, &color, 12, &code, 1,
                                                       &scan), SPEKTREL_BATCH_OK);
     EXPECT_EQ(scan.nonFiniteItems, 0);
