@@ -104,17 +104,44 @@ void ResultOutput::TakeRows(ResultTable& table) {
 
 // Head, the spooled rows, tail; the destination is opened only now.
 void ResultOutput::Finish(ResultTable& table) {
-    const std::string destination = DestinationName(path_);
     std::FILE* stream = IsStandardOutput(path_) ? stdout : std::fopen(path_.c_str(), "wb");
     if (stream == nullptr) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
-    struct Closer {
-        std::FILE* stream;
-        bool owned;
-        ~Closer() {
-            if (owned && stream != nullptr) std::fclose(stream);
-        }
-    } closer{stream, stream != stdout};
+    if (stream == stdout) {
+        WriteTo(stream, table);
+        return;
+    }
+    struct stat status;
+    const bool regular = ::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
+    try {
+        WriteTo(stream, table);
+    } catch (const OutputError& error) {
+        std::fclose(stream);
+        // Part of the results would pass for all of them in a file that
+        // ends at a row: a regular -o file keeps none (a device or a pipe
+        // has taken what it took).
+        if (!regular) throw;
+        const bool emptied = ::truncate(path_.c_str(), 0) == 0;
+        struct stat link;
+        const bool removed = ::lstat(path_.c_str(), &link) == 0 && S_ISREG(link.st_mode) &&
+                             ::unlink(path_.c_str()) == 0;
+        throw OutputError(std::string(error.what()) +
+                          (removed   ? "; the partial file was removed"
+                           : emptied ? "; the partial file was emptied"
+                                     : ""));
+    } catch (...) {
+        std::fclose(stream);
+        throw;
+    }
+    if (std::fclose(stream) != 0) {
+        const std::string reason = std::strerror(errno);
+        if (regular) ::unlink(path_.c_str());
+        throw OutputError(path_ + ": cannot write the results: " + reason);
+    }
+}
 
+// Head, the spooled rows and tail (or the whole table) onto the stream, flushed.
+void ResultOutput::WriteTo(std::FILE* stream, ResultTable& table) {
+    const std::string destination = DestinationName(path_);
     if (format_ == OutputFormat::Table) {
         Put(stream, FormatResults(table, format_), destination);
     } else {
@@ -137,12 +164,6 @@ void ResultOutput::Finish(ResultTable& table) {
     }
     if (std::fflush(stream) != 0) {
         throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
-    }
-    if (closer.owned) {
-        closer.owned = false;
-        if (std::fclose(stream) != 0) {
-            throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
-        }
     }
 }
 

@@ -31,10 +31,14 @@ public:
 
     // Takes the rows the table holds (the table keeps them only for the table for people).
     void TakeRows(ResultTable& table);
-    // Writes head, rows and tail to the destination.
+    // Writes head, rows and tail to the destination. A regular -o file that
+    // cannot be written to its end is removed rather than left with part of
+    // the results.
     void Finish(ResultTable& table);
 
 private:
+    void WriteTo(std::FILE* stream, ResultTable& table);
+
     OutputFormat format_;
     std::string path_;
     std::FILE* spool_ = nullptr;

@@ -19,6 +19,7 @@ import io
 import json
 import math
 import os
+import resource
 import re
 import shlex
 import shutil
@@ -736,6 +737,22 @@ class UnwritableResultsTests(ToolTestCase):
                                                     stderr=subprocess.PIPE, text=True, timeout=60)
                         self.assertEqual(result.returncode, 3, result.stderr)
                         self.assertIn("standard output", result.stderr)
+
+    def test_an_output_file_cut_short_is_removed(self):
+        sample = fixture("samples_percent.cgats")
+        for output_format in ("csv", "json", "cgats", "table"):
+            with self.subTest(format=output_format):
+                whole = run_bytes("color", sample, "--space", "lab,xyz,lch", "--format", output_format).stdout
+                path = os.path.join(self.temporary, "cut." + output_format)
+                # Room for the spooled rows, not for the whole file.
+                limit = len(whole) - 5
+                result = subprocess.run(
+                    [TOOL, "color", sample, "--space", "lab,xyz,lch", "--format", output_format, "-o", path],
+                    capture_output=True, text=True, timeout=60,
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+                self.assertEqual(result.returncode, 3, result.stderr)
+                self.assertIn("partial file was removed", result.stderr)
+                self.assertFalse(os.path.exists(path))
 
     def test_no_place_for_the_rows_is_status_3_before_any_input_is_read(self):
         environment = dict(os.environ, TMPDIR="/nonexistent/tmp")
