@@ -43,7 +43,7 @@ build_and_check() {
   cmake --build --preset "$preset" -j "$(nproc)"
   shift
   ctest --preset "$preset" -j "$(nproc)" "$@"
-  grep -h -e '^output table:' -e '^random comparison:' -e "default NaN" \
+  grep -h -e '^output table:' -e '^random comparison:' \
     "build-$preset/Testing/Temporary/LastTest.log" | sed "s/^/$preset: /"
 }
 

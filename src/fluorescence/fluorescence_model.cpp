@@ -1,6 +1,8 @@
 #include "fluorescence/fluorescence_model.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "bispectral_table.h"
 
@@ -23,6 +25,23 @@ bool EmitsAt(int wavelength) {
 // Table row of an emission wavelength inside the emitting range.
 int EmissionRow(int wavelength) { return (wavelength - kBispectralFirstEmission) / kGridStep; }
 
+// Emission relative to the illumination at its own wavelength. Where the
+// illuminant has no power there (0 / 0), the quotient is the processor's
+// default NaN: on x86 its sign bit is set, on ARM it is clear. The x86 NaN
+// is stored on every processor, so that the results that carry it agree to
+// the bit wherever the library runs; a NaN the caller's data brought in is
+// left as the arithmetic passes it on.
+float RelativeEmission(float emission, float illumination) {
+    const float relative = emission / illumination;
+    if (std::isnan(relative) && !std::isnan(emission) && !std::isnan(illumination)) {
+        const uint32_t x86DefaultNan = 0xffc00000u;
+        float stored;
+        std::memcpy(&stored, &x86DefaultNan, sizeof stored);
+        return stored;
+    }
+    return relative;
+}
+
 }  // namespace
 
 // Emission per grid point: the excitation grid points up to 450 nm, weighted by
@@ -44,7 +63,7 @@ int FluorescenceFromGrid(float* fluorescence, const float* illumination) {
             const int column = (excitation - kBispectralFirstExcitation) / kGridStep;
             sum += (row[column] * kBispectralStep) * illumination[m];
         }
-        fluorescence[k] = sum / illumination[k];
+        fluorescence[k] = RelativeEmission(sum, illumination[k]);
     }
     return 1;
 }
@@ -66,7 +85,8 @@ int FluorescenceFromIlluminant(float* fluorescence, const IlluminantSpd& illumin
             const int sample = (excitation - kIlluminantFirstWavelength) / kIlluminantStep;
             sum += (row[column] * kBispectralStep) * illuminant.power[sample];
         }
-        fluorescence[k] = sum / illuminant.power[(emission - kIlluminantFirstWavelength) / kIlluminantStep];
+        const int emissionSample = (emission - kIlluminantFirstWavelength) / kIlluminantStep;
+        fluorescence[k] = RelativeEmission(sum, illuminant.power[emissionSample]);
     }
     return 1;
 }

@@ -50,36 +50,6 @@ static void AppendValues(char* line, const float* values, int count) {
     for (i = 0; i < count; ++i) Append(line, " %08lx", FloatBits(values[i]));
 }
 
-/* Whether two lines differ only in the sign of NaN words, and this
- * processor's default NaN (what an invalid operation such as 0 / 0 makes) is
- * positive. x86 makes it negative, ARM positive: where the library divides
- * zero by zero (an illuminant without power, id 255) the table, made on x86,
- * holds ffc00000 and an ARM build 7fc00000. Every other bit must match. */
-static int DiffersOnlyInDefaultNanSign(const char* expected, const char* actual) {
-    static volatile float zero = 0.0f;
-    const float defaultNan = zero / zero;
-    size_t i, length = strlen(expected);
-    if ((FloatBits(defaultNan) & 0x80000000UL) != 0 || strlen(actual) != length) return 0;
-    for (i = 0; i < length; ++i) {
-        unsigned long expectedBits, actualBits;
-        if (expected[i] == actual[i]) continue;
-        /* A differing character must be the first of a NaN word's eight. */
-        while (i > 0 && expected[i - 1] != ' ') --i;
-        if (i + 8 > length || sscanf(expected + i, "%8lx", &expectedBits) != 1 ||
-            sscanf(actual + i, "%8lx", &actualBits) != 1) {
-            return 0;
-        }
-        if ((expectedBits ^ actualBits) != 0x80000000UL ||
-            (expectedBits & 0x7f800000UL) != 0x7f800000UL || (expectedBits & 0x007fffffUL) == 0) {
-            return 0;
-        }
-        i += 8;
-    }
-    return 1;
-}
-
-static long nanSignLines = 0;
-
 /* Prints a finished line, or holds it against the next line of the expected
  * table. */
 static void Emit(const char* line) {
@@ -98,9 +68,7 @@ static void Emit(const char* line) {
     while (length > 0 && (expected[length - 1] == '\n' || expected[length - 1] == '\r')) {
         expected[--length] = '\0';
     }
-    if (strcmp(expected, line) != 0 && DiffersOnlyInDefaultNanSign(expected, line)) {
-        ++nanSignLines;
-    } else if (strcmp(expected, line) != 0) {
+    if (strcmp(expected, line) != 0) {
         ++differingLines;
         printf("line %ld differs\n  expected: %s\n  actual:   %s\n", lineNumber, expected, line);
     }
@@ -490,10 +458,6 @@ int main(int argc, char** argv) {
         }
         fclose(expectedTable);
         printf("output table: %ld lines, %ld differ\n", lineNumber, differingLines);
-        if (nanSignLines != 0) {
-            printf("%ld line(s) hold NaNs of the other sign: this processor's default NaN is "
-                   "positive\n", nanSignLines);
-        }
         return differingLines == 0 ? 0 : 1;
     }
     return 0;
