@@ -340,27 +340,81 @@ SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_density(
  * @{
  */
 
-/** @brief spektrel_batch_spectrum_to_color() on double-precision spectra. */
+/**
+ * @brief spektrel_batch_spectrum_to_color() on double-precision spectra.
+ *
+ * @param[in]  spectra        First spectrum (36 doubles, 380 to 730 nm).
+ * @param[in]  spectrumStride Bytes from one spectrum to the next, at least 288.
+ * @param[in]  count          Number of items, 0 or more.
+ * @param[in]  colorSpace     #ColorSpace of ColorRequest::colorSpace.
+ * @param[in]  observer       #ObserverIndex of ColorRequest::observer.
+ * @param[in]  illuminant     #IlluminantId of ColorRequest::illuminant.
+ * @param[out] colors         First output record; written on success of the item only.
+ * @param[in]  colorStride    Bytes from one output record to the next, at least 12.
+ * @param[out] codes          @p count result codes.
+ * @param[in]  threads        As for spektrel_batch_spectrum_to_color().
+ * @param[out] scan           What the spectra hold (may be null).
+ * @return #SPEKTREL_BATCH_OK or a SPEKTREL_BATCH_ERR_* code (nothing written, @p scan included).
+ */
 SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_spectrum_to_color_double(
     const double* spectra, int64_t spectrumStride, int64_t count,
     int32_t colorSpace, int32_t observer, int32_t illuminant,
     SpektrelBatchColor* colors, int64_t colorStride,
     int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan);
 
-/** @brief spektrel_batch_brightness() on double-precision spectra. */
+/**
+ * @brief spektrel_batch_brightness() on double-precision spectra.
+ *
+ * @param[in]  spectra        First spectrum (36 doubles, 380 to 730 nm).
+ * @param[in]  spectrumStride Bytes from one spectrum to the next, at least 288.
+ * @param[in]  count          Number of items, 0 or more.
+ * @param[out] brightness     First brightness, percent (a float).
+ * @param[in]  brightnessStride At least 4.
+ * @param[out] codes          @p count result codes.
+ * @param[in]  threads        As for spektrel_batch_spectrum_to_color().
+ * @param[out] scan           What the spectra hold (may be null).
+ * @return #SPEKTREL_BATCH_OK or a SPEKTREL_BATCH_ERR_* code (nothing written, @p scan included).
+ */
 SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_brightness_double(
     const double* spectra, int64_t spectrumStride, int64_t count,
     float* brightness, int64_t brightnessStride,
     int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan);
 
-/** @brief spektrel_batch_whiteness_tint() on double-precision spectra. */
+/**
+ * @brief spektrel_batch_whiteness_tint() on double-precision spectra.
+ *
+ * @param[in]  spectra        First spectrum (36 doubles, 380 to 730 nm).
+ * @param[in]  spectrumStride Bytes from one spectrum to the next, at least 288.
+ * @param[in]  count          Number of items, 0 or more.
+ * @param[in]  observer       #ObserverIndex.
+ * @param[in]  illuminant     #IlluminantId (1, 2 or 3 give values; others 209).
+ * @param[out] results        First SpektrelBatchWhitenessTint.
+ * @param[in]  resultStride   At least 8.
+ * @param[out] codes          @p count result codes.
+ * @param[in]  threads        As for spektrel_batch_spectrum_to_color().
+ * @param[out] scan           What the spectra hold (may be null).
+ * @return #SPEKTREL_BATCH_OK or a SPEKTREL_BATCH_ERR_* code (nothing written, @p scan included).
+ */
 SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_whiteness_tint_double(
     const double* spectra, int64_t spectrumStride, int64_t count,
     int32_t observer, int32_t illuminant,
     SpektrelBatchWhitenessTint* results, int64_t resultStride,
     int32_t* codes, int32_t threads, SpektrelBatchInputScan* scan);
 
-/** @brief spektrel_batch_density() on double-precision spectra. */
+/**
+ * @brief spektrel_batch_density() on double-precision spectra.
+ *
+ * @param[in]  spectra        First spectrum (36 doubles, 380 to 730 nm).
+ * @param[in]  spectrumStride Bytes from one spectrum to the next, at least 288.
+ * @param[in]  count          Number of items, 0 or more.
+ * @param[in]  status         #DensityStatus.
+ * @param[out] densities      First DensityResult (16 bytes).
+ * @param[in]  densityStride  At least 16.
+ * @param[out] codes          @p count result codes.
+ * @param[in]  threads        As for spektrel_batch_spectrum_to_color().
+ * @param[out] scan           What the spectra hold (may be null).
+ * @return #SPEKTREL_BATCH_OK or a SPEKTREL_BATCH_ERR_* code (nothing written, @p scan included).
+ */
 SPEKTREL_BATCH_API SpektrelBatchStatus spektrel_batch_density_double(
     const double* spectra, int64_t spectrumStride, int64_t count, int32_t status,
     DensityResult* densities, int64_t densityStride,
