@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "spektrel_readers.hpp"
-#include "text.h"
+#include "spektrel_readers_text.hpp"
 
 namespace spektrel_fuzz {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "source.h"
-#include "text.h"
+#include "spektrel_readers_text.hpp"
 
 namespace spektrel::readers {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "spektrel_readers.hpp"
-#include "text.h"
+#include "spektrel_readers_text.hpp"
 
 namespace spektrel::readers {
 

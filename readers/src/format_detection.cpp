@@ -2,7 +2,7 @@
 #include <string>
 
 #include "source.h"
-#include "text.h"
+#include "spektrel_readers_text.hpp"
 
 namespace spektrel::readers {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "source.h"
-#include "text.h"
+#include "spektrel_readers_text.hpp"
 
 namespace spektrel::readers {
 namespace {

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "spektrel_readers_text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -54,6 +54,35 @@ bool IsDecimalShape(std::string_view text, long& magnitude) {
     if (at != text.size()) return false;
     magnitude = (integerDigits > 0 ? integerDigits : -leadingFractionZeros) + exponent;
     return true;
+}
+
+// The length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong
+// forms, no surrogates, nothing above U+10FFFF), or 0.
+std::size_t WellFormedSequenceLength(std::string_view text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    if (second < low || second > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    }
+    return length;
 }
 
 }  // namespace
@@ -147,21 +176,26 @@ std::string Nanometres(double wavelength) {
                                                                  : FixedDecimals(wavelength, 1);
 }
 
-// Quotes text for a message so that odd bytes cannot garble a terminal.
+// Quotes text for a message so that odd bytes cannot garble a terminal:
+// control characters and bytes that are not UTF-8 are shown as \xNN.
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kLongest = 60;
     std::string result = "'";
-    for (std::size_t i = 0; i < text.size() && i < kLongest; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
+    std::size_t at = 0;
+    while (at < text.size() && at < kLongest) {
+        const std::size_t length = WellFormedSequenceLength(text, at);
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7f))) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02x", c);
             result += escape;
+            ++at;
         } else {
-            result += static_cast<char>(c);
+            result.append(text.substr(at, length));
+            at += length;
         }
     }
-    if (text.size() > kLongest) result += "...";
+    if (at < text.size()) result += "...";
     return result + "'";
 }
 
@@ -175,40 +209,19 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
     return result;
 }
 
-// Walks the text sequence by sequence: well-formed UTF-8 (no overlong forms,
-// no surrogates, nothing above U+10FFFF) is kept unless it is a control
-// character; each byte of anything else becomes U+FFFD.
+// Walks the text sequence by sequence: well-formed UTF-8 is kept unless it is
+// a control character (C0 and DEL in one byte, C1 as U+0080 to U+009F in two:
+// lead byte C2, second byte up to 9F); each byte of anything else becomes U+FFFD.
 bool ReplaceInvalidText(std::string& text) {
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string result;
     bool replaced = false;
-    const std::size_t size = text.size();
     std::size_t at = 0;
-    auto continuation = [&](std::size_t index) {
-        return index < size && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80;
-    };
-    while (at < size) {
+    while (at < text.size()) {
+        const std::size_t length = WellFormedSequenceLength(text, at);
         const unsigned char lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 0;
-        unsigned long codePoint = 0;
-        if (lead < 0x80) {
-            length = 1;
-            codePoint = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF && continuation(at + 1)) {
-            length = 2;
-            codePoint = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
-        } else if (lead >= 0xE0 && lead <= 0xEF && continuation(at + 1) && continuation(at + 2)) {
-            codePoint = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3Fu) << 6) |
-                        (static_cast<unsigned char>(text[at + 2]) & 0x3Fu);
-            if (codePoint >= 0x800 && !(codePoint >= 0xD800 && codePoint <= 0xDFFF)) length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4 && continuation(at + 1) && continuation(at + 2) &&
-                   continuation(at + 3)) {
-            codePoint = ((lead & 0x07u) << 18) | ((static_cast<unsigned char>(text[at + 1]) & 0x3Fu) << 12) |
-                        ((static_cast<unsigned char>(text[at + 2]) & 0x3Fu) << 6) |
-                        (static_cast<unsigned char>(text[at + 3]) & 0x3Fu);
-            if (codePoint >= 0x10000 && codePoint <= 0x10FFFF) length = 4;
-        }
-        const bool control = length != 0 && (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F));
+        const bool control = (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
+                             (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F);
         if (length == 0 || control) {
             result += kReplacement;
             replaced = true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "spektrel_readers_text.hpp"
 
 namespace spektrel::readers {
 namespace {

@@ -1,7 +1,9 @@
 // Text helpers of the readers: blanks, letter case, numbers without the C
-// locale, quoting for messages and UTF-8 checking of names.
-#ifndef SPEKTREL_READERS_TEXT_H
-#define SPEKTREL_READERS_TEXT_H
+// locale, quoting for messages and UTF-8 checking of names. Part of the C++
+// interface of the static library: the command-line tool reads its options
+// and writes its messages with the same helpers.
+#ifndef SPEKTREL_READERS_TEXT_HPP
+#define SPEKTREL_READERS_TEXT_HPP
 
 #include <cstddef>
 #include <optional>
@@ -36,11 +38,11 @@ std::string FixedDecimals(double value, int decimals);
 std::string ShortNumber(double value, int digits = 6);
 // A wavelength for messages: "380" or "382.5".
 std::string Nanometres(double wavelength);
-// The text quoted for a message: control characters as \xNN, long texts cut.
+// The text quoted for a message: control characters and bytes that are not
+// UTF-8 as \xNN, long texts cut (never inside a UTF-8 sequence).
 std::string Quoted(std::string_view text);
 // Joins the parts with the separator.
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
-
 
 }  // namespace spektrel::readers
 
