@@ -174,7 +174,7 @@ RegisteredCommand RegisterColorCommand(CLI::App& app) {
     auto options = std::make_shared<ColorCommandOptions>();
     CLI::App* command = app.add_subcommand("color", "Colour values of reflectance or light-source spectra");
     command->alias("colour");
-    command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
+    AddSpectraFiles(*command, options->files);
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
     command

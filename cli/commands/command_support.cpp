@@ -39,6 +39,13 @@ void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry) {
         "Spectral power of the USER illuminant: 97 values, 300 to 780 nm in 5 nm steps (CSV or CGATS)");
 }
 
+// files...: every format the readers know, and standard input.
+void AddSpectraFiles(CLI::App& command, std::vector<std::string>& files) {
+    command.add_option("files", files,
+                       "Spectra files: CGATS.17, ArgyllCMS .ti3 or .sp, CSV or CxF3; - for standard input")
+        ->required();
+}
+
 // --scale, --color-specification
 void AddInputOptions(CLI::App& command, InputOptions& input) {
     command.add_option("--scale", input.scale,

@@ -46,6 +46,9 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output);
 // Adds --illuminant, --observer and --user-illuminant to a command.
 void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry);
 
+// Adds the required positional spectra files of a command that reads them.
+void AddSpectraFiles(CLI::App& command, std::vector<std::string>& files);
+
 // Adds --scale and --color-specification to a command that reads spectra files.
 void AddInputOptions(CLI::App& command, InputOptions& input);
 

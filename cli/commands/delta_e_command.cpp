@@ -49,7 +49,7 @@ std::optional<LabColor> ParseLabTriple(const std::string& text) {
     if (parts.size() != 3) return std::nullopt;
     std::array<double, 3> values{};
     for (int i = 0; i < 3; ++i) {
-        const std::optional<double> value = ParseFiniteNumber(parts[static_cast<std::size_t>(i)]);
+        const std::optional<double> value = ParseDecimal(parts[static_cast<std::size_t>(i)]);
         if (!value) return std::nullopt;
         values[static_cast<std::size_t>(i)] = *value;
     }
@@ -65,7 +65,7 @@ DeltaEFactors ParseFactors(const std::string& text, int count, const char* optio
     std::array<float, 3> values{1.0f, 1.0f, 1.0f};
     bool ok = static_cast<int>(parts.size()) == count;
     for (std::size_t i = 0; ok && i < parts.size(); ++i) {
-        const std::optional<double> value = ParseFiniteNumber(parts[i]);
+        const std::optional<double> value = ParseDecimal(parts[i]);
         ok = value && *value > 0.0;
         if (ok) values[i] = static_cast<float>(*value);
     }

@@ -82,7 +82,7 @@ int RunDensity(const DensityCommandOptions& options) {
 RegisteredCommand RegisterDensityCommand(CLI::App& app) {
     auto options = std::make_shared<DensityCommandOptions>();
     CLI::App* command = app.add_subcommand("density", "Red, green, blue and visual status densities");
-    command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
+    AddSpectraFiles(*command, options->files);
     command->add_option("--status", options->status, "Density status, 0 to 4")->capture_default_str();
     AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);

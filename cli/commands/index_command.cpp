@@ -90,7 +90,7 @@ int RunIndex(const IndexCommandOptions& options) {
 RegisteredCommand RegisterIndexCommand(CLI::App& app) {
     auto options = std::make_shared<IndexCommandOptions>();
     CLI::App* command = app.add_subcommand("index", "ISO brightness, CIE whiteness and tint");
-    command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
+    AddSpectraFiles(*command, options->files);
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);

@@ -212,7 +212,7 @@ int RunPlot(const PlotCommandOptions& options) {
 RegisteredCommand RegisterPlotCommand(CLI::App& app) {
     auto options = std::make_shared<PlotCommandOptions>();
     CLI::App* command = app.add_subcommand("plot", "SVG report of spectral curves with colour swatches");
-    command->add_option("files", options->files, "CGATS or CSV files of spectra")->required();
+    AddSpectraFiles(*command, options->files);
     command->add_option("-o,--output", options->output, "The SVG file to write ('-' for standard output)")
         ->required();
     command->add_option("--title", options->title, "Title of the report");
