@@ -20,24 +20,14 @@ when missing). The cluster listens on 127.0.0.1 only.
 
 import argparse
 import os
-import statistics
 import subprocess
 import sys
-import time
+
+from timing import median_seconds
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "python"))
-
-
-def median_seconds(function, repeats):
-    function()
-    timings = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        function()
-        timings.append(time.perf_counter() - start)
-    return statistics.median(timings)
 
 
 def main():

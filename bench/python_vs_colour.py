@@ -27,11 +27,11 @@ The targets are 1.5 at threads=1 and 5 at the default threads.
 
 import argparse
 import os
-import statistics
 import subprocess
 import sys
-import time
 import warnings
+
+from timing import median_seconds
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -48,16 +48,6 @@ def ensure_packages():
     except ImportError:
         subprocess.run([os.path.join(ROOT, "tools", "install-deps.sh"), "python3-numpy", "python3-scipy",
                         "python3-typing-extensions", "python3-imageio"], check=True)
-
-
-def median_seconds(function, repeats):
-    function()  # warm-up: caches, first-touch of the output
-    timings = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        function()
-        timings.append(time.perf_counter() - start)
-    return statistics.median(timings)
 
 
 def main():
