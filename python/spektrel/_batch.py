@@ -26,7 +26,8 @@ import os
 import sys
 import threading
 
-from ._library import library, library_path
+from . import _arrays
+from ._library import _library_names, library, library_path
 
 __all__ = ["batch_library", "batch_library_path", "batch_library_status", "candidates", "ENVIRONMENT_VARIABLE"]
 
@@ -69,15 +70,6 @@ _batch_path = None
 _status = "not looked for yet"
 
 
-def _names(platform):
-    """File names of the batch library in the order they are preferred."""
-    if platform.startswith("win") or platform == "cygwin":
-        return ["spektrel_batch.dll", "libspektrel_batch.dll"]
-    if platform == "darwin":
-        return ["libspektrel_batch.dylib", "libspektrel_batch.1.dylib"]
-    return ["libspektrel_batch.so", "libspektrel_batch.so.1"]
-
-
 def candidates(spektrel_path, environ=None, platform=None):
     """Return the places to try for the batch library, given where libspektrel came from.
 
@@ -94,28 +86,29 @@ def candidates(spektrel_path, environ=None, platform=None):
     folder = os.path.dirname(spektrel_path)
     if not folder:
         # libspektrel came from the system loader: ask it for the batch library.
-        return [_names(platform)[-1]]
+        return [_library_names(platform, "spektrel_batch")[-1]]
     folders = [folder]
     real_folder = os.path.dirname(os.path.realpath(spektrel_path))
     if real_folder != os.path.realpath(folder):
         folders.append(real_folder)
-    return [os.path.join(place, name) for place in folders for name in _names(platform)
+    return [os.path.join(place, name) for place in folders for name in _library_names(platform, "spektrel_batch")
             if os.path.isfile(os.path.join(place, name))]
 
 
-def _declare(handle):
-    for name, arguments in _FUNCTIONS.items():
+def _declare_functions(handle, functions):
+    for name, arguments in functions.items():
         function = getattr(handle, name)
         function.restype = ctypes.c_int32
         function.argtypes = [_CTYPES[kind] for kind in arguments]
+
+
+def _declare(handle):
+    _declare_functions(handle, _FUNCTIONS)
     # An older library of the same major version lacks them: float64 arrays
     # are then converted piece by piece here.
     handle.reads_double = all(hasattr(handle, name) for name in _DOUBLE_FUNCTIONS)
     if handle.reads_double:
-        for name, arguments in _DOUBLE_FUNCTIONS.items():
-            function = getattr(handle, name)
-            function.restype = ctypes.c_int32
-            function.argtypes = [_CTYPES[kind] for kind in arguments]
+        _declare_functions(handle, _DOUBLE_FUNCTIONS)
     handle.spektrel_batch_version.restype = ctypes.c_int32
     handle.spektrel_batch_version.argtypes = []
     handle.spektrel_batch_hardware_threads.restype = ctypes.c_int32
@@ -203,29 +196,32 @@ MIN_CHUNK_ITEMS = 2048
 CHECK_THREADS = 4
 
 _pool = None
-_pool_size = 0
 _pool_pid = None
 _pool_lock = threading.Lock()
 
 
-def _workers(count):
-    """A thread pool with at least ``count`` threads, kept for the process.
+def _checkers():
+    """The pool of the threads that convert and check beside the calling one, kept for the process.
 
-    A child made by fork inherits the pool object but none of its threads:
-    it makes a pool of its own.
+    It has :data:`CHECK_THREADS` - 1 workers whatever a call needs (the pool
+    starts a thread only when work waits for one), so it is never replaced
+    under a call from another Python thread. A child made by fork inherits
+    the pool object but none of its threads: it makes a pool of its own.
     """
-    global _pool, _pool_size, _pool_pid
+    global _pool, _pool_pid
     import concurrent.futures
     with _pool_lock:
-        if _pool_pid != os.getpid():
-            _pool, _pool_size, _pool_pid = None, 0, os.getpid()
-        if _pool_size < count:
-            if _pool is not None:
-                _pool.shutdown(wait=False)
-            _pool = concurrent.futures.ThreadPoolExecutor(max_workers=count,
+        if _pool is None or _pool_pid != os.getpid():
+            _pool = concurrent.futures.ThreadPoolExecutor(max_workers=CHECK_THREADS - 1,
                                                           thread_name_prefix="spektrel-batch")
-            _pool_size = count
+            _pool_pid = os.getpid()
         return _pool
+
+
+def _require_accepted(status):
+    """Raise when the batch library refused a call: the binding passed it something it should not have."""
+    if status != 0:
+        raise RuntimeError("the batch library refused an array it was given (status %d)" % status)
 
 
 _buffers = threading.local()
@@ -336,21 +332,15 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
                     numpy.copyto(piece, source, casting="same_kind")
                 converted.append(piece)
             for position, piece in enumerate(converted):
-                lowest, highest = piece.min(), piece.max()
-                if numpy.isfinite(lowest) and numpy.isfinite(highest):
-                    finite_highest = float(highest)
-                else:
-                    finite = numpy.isfinite(piece)
-                    flags = ~finite.all(axis=-1)
+                flags, finite_highest = _arrays.scan_items(piece)
+                if flags is not None:
                     non_finite[position][start:stop] |= flags
                     bad[position] = True
-                    finite_highest = (float(numpy.max(piece, where=finite, initial=-numpy.inf))
-                                      if finite.any() else None)
                 if position == 0 and finite_highest is not None:
                     largest = finite_highest if largest is None else max(largest, finite_highest)
             if groups == 1:
-                call(handle, [piece.ctypes.data for piece in converted], stop - start,
-                     values_address + start * record_bytes, codes_address + start * 4, 1)
+                _require_accepted(call(handle, [piece.ctypes.data for piece in converted], stop - start,
+                                       values_address + start * record_bytes, codes_address + start * 4, 1))
         return largest, bad
 
     if groups == 1:
@@ -358,12 +348,15 @@ def run_pieces(handle, inputs, count, record_width, call, threads):
     else:
         futures = []
         if check_groups > 1:
-            pool = _workers(check_groups - 1)
+            pool = _checkers()
             futures = [pool.submit(run_group, group) for group in range(1, check_groups)]
         outcomes = [run_group(0)] + [future.result() for future in futures]
         arrays = [one if one is not None else (converted if converted is not None else array)
                   for array, one, converted in zip(inputs, shared, whole)]
-        call(handle, [array.ctypes.data for array in arrays], count, values_address, codes_address, groups)
+        # The library spreads the items over the threads asked for, and takes
+        # fewer where there are too few items for them.
+        _require_accepted(call(handle, [array.ctypes.data for array in arrays], count, values_address,
+                               codes_address, threads))
     largest_values = [largest for largest, _ in outcomes if largest is not None]
     flagged = [mask if any(bad[index] for _, bad in outcomes) else None for index, mask in enumerate(non_finite)]
     return values, codes, flagged, max(largest_values) if largest_values else None
@@ -393,10 +386,8 @@ def run_double(handle, items, record_width, call, threads):
     values = numpy.empty((count, record_width), dtype=numpy.float32)
     codes = numpy.empty(count, dtype=numpy.int32)
     scan = InputScan()
-    status = call(handle, items.ctypes.data, items.strides[0], count, values.ctypes.data, codes.ctypes.data,
-                  threads, ctypes.addressof(scan))
-    if status != 0:
-        raise RuntimeError("the batch library refused an array it was given (status %d)" % status)
+    _require_accepted(call(handle, items.ctypes.data, items.strides[0], count, values.ctypes.data,
+                           codes.ctypes.data, threads, ctypes.addressof(scan)))
     flags = None
     if scan.nonFiniteItems:
         flags = numpy.zeros(count, dtype=bool)
