@@ -106,6 +106,22 @@ def positions(shape, item):
     return tuple(reversed(index))
 
 
+def scan_items(items):
+    """Return ``(non_finite, largest)`` for a numpy array of items along its last axis.
+
+    ``non_finite`` is None when every value is finite, else True per item
+    holding NaN or an infinity; ``largest`` the largest finite value (None
+    if there is none). The common case, all finite, costs one minimum and
+    one maximum.
+    """
+    numpy = numpy_module()
+    lowest, highest = items.min(), items.max()  # NaN and infinities reach one or the other
+    if numpy.isfinite(lowest) and numpy.isfinite(highest):
+        return None, float(highest)
+    finite = numpy.isfinite(items)
+    largest = float(numpy.max(items, where=finite, initial=-numpy.inf)) if finite.any() else None
+    return ~finite.all(axis=-1), largest
+
 
 def scan_values(batch):
     """Return ``(non_finite, largest)`` for the values of a batch, as the library receives them.
@@ -120,14 +136,7 @@ def scan_values(batch):
     if batch.count == 0:
         return None, None
     if type(owner).__module__.split(".")[0] == "numpy":
-        numpy = numpy_module()
-        items = owner.reshape(batch.count, batch.width)
-        lowest, highest = items.min(), items.max()  # NaN and infinities reach one or the other
-        if numpy.isfinite(lowest) and numpy.isfinite(highest):
-            return None, float(highest)
-        finite = numpy.isfinite(items)
-        largest = float(numpy.max(items, where=finite, initial=-numpy.inf)) if finite.any() else None
-        return ~finite.all(axis=1), largest
+        return scan_items(owner.reshape(batch.count, batch.width))
     import math
     values = list(owner)
     finite = [value for value in values if math.isfinite(value)]

@@ -466,14 +466,6 @@ def _lab_batch(value, what):
     return None
 
 
-def _check_lab_finite(colors, what, errors):
-    """The non-finite items of one side of a colour difference (raises unless errors="nan")."""
-    non_finite, _ = _arrays.scan_values(colors)
-    if non_finite is not None and errors == "raise":
-        raise NonFiniteInputError("delta_e", _arrays.first_position(colors.shape, non_finite), what)
-    return non_finite
-
-
 def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
             l=None, c=None, components=False, errors="raise", threads=0):
     """Colour difference between CIELAB colours, sample against reference.
@@ -574,8 +566,8 @@ def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
         references = numpy.ascontiguousarray(references, dtype=numpy.float32)
     samples = _arrays.as_batch(samples, 3, "sample")
     reference_batch = _arrays.as_batch(references, 3, "reference")
-    non_finite = _check_lab_finite(samples, "sample", errors)
-    reference_non_finite = _check_lab_finite(reference_batch, "reference", errors)
+    non_finite = _screen(samples, "delta_e", "sample", errors, False)
+    reference_non_finite = _screen(reference_batch, "delta_e", "reference", errors, False)
     if reference_non_finite is not None:
         if one_reference:
             reference_non_finite = numpy.ones(samples.count, dtype=bool)
