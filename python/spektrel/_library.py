@@ -67,14 +67,14 @@ def _is_windows(platform):
     return platform.startswith("win") or platform == "cygwin"
 
 
-def _library_names(platform):
-    """File names of the library in the order they are preferred."""
+def _library_names(platform, stem="spektrel"):
+    """File names of the library ``stem`` (spektrel, spektrel_batch, spektrel_readers), the preferred first."""
     if _is_windows(platform):
         # CMake names it spektrel.dll with MSVC and libspektrel.dll with MinGW.
-        return ["spektrel.dll", "libspektrel.dll"]
+        return [stem + ".dll", "lib" + stem + ".dll"]
     if platform == "darwin":
-        return ["libspektrel.dylib", "libspektrel.1.dylib"]
-    return ["libspektrel.so", "libspektrel.so.1"]
+        return ["lib%s.dylib" % stem, "lib%s.1.dylib" % stem]
+    return ["lib%s.so" % stem, "lib%s.so.1" % stem]
 
 
 def _files_in(folder, platform):

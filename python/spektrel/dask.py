@@ -107,10 +107,6 @@ def density(spectra, status=0, partial=False, errors="raise", threads=1):
                         threads=threads)
 
 
-def _delta_e_block(samples, references, **keywords):
-    return color.delta_e(samples, references, **keywords)
-
-
 def delta_e(samples, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0, l=None, c=None,
             components=False, errors="raise", threads=1):
     """:func:`spektrel.delta_e` of a (..., 3) Dask array of samples against a reference.
@@ -131,9 +127,8 @@ def delta_e(samples, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0, l=N
         if reference.shape != (3,):
             raise ValueError("a reference that is not a Dask array must be one colour (L*, a*, b*)")
         arrays = (samples,)
-    compute = functools.partial(_on_block, _delta_e_block, **keywords)
-    if len(arrays) == 1:
-        compute = functools.partial(_on_block, functools.partial(_one_reference_block, reference), **keywords)
+    function = color.delta_e if len(arrays) == 2 else functools.partial(_one_reference_block, reference)
+    compute = functools.partial(_on_block, function, **keywords)
     if components:
         return dask.array.map_blocks(compute, *arrays, dtype=numpy.float64, chunks=leading + ((4,),),
                                      meta=numpy.empty((0,) * samples.ndim))

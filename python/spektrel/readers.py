@@ -14,17 +14,19 @@ checkout, the system loader.
 import collections
 import ctypes
 import os
+import sys
 import warnings
 
 from . import _library
+from .calibration import SPECTRUM_WAVELENGTHS
+from .records import SPECTRUM_BANDS
 
 __all__ = ["MeasurementFileError", "MeasurementFileWarning", "Spectra", "read_spectra", "readers_library"]
 
 ENVIRONMENT_VARIABLE = "SPEKTREL_READERS_LIBRARY"
 
-#: The grid of the colour functions.
+#: The grid of the colour functions, as the reader library is asked for it.
 GRID_START, GRID_END, GRID_STEP = 380.0, 730.0, 10.0
-GRID_POINTS = 36
 
 _FORMATS = {0: "automatic", 1: "CGATS", 2: "ArgyllCMS", 3: "CSV", 4: "CxF3"}
 _FORMAT_CODES = {"cgats": 1, "argyll": 2, "argyllcms": 2, "csv": 3, "cxf3": 4, "cxf": 4}
@@ -75,12 +77,6 @@ class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values"))
     """
 
 
-def _library_names():
-    if os.name == "nt":
-        return ["spektrel_readers.dll", "libspektrel_readers.dll"]
-    return ["libspektrel_readers.so", "libspektrel_readers.so.1"]
-
-
 def _candidates():
     """Where to look: the environment variable, else beside each place of the Spektrel library's search."""
     explicit = os.environ.get(ENVIRONMENT_VARIABLE)
@@ -93,11 +89,11 @@ def _candidates():
         folder = os.path.dirname(path)
         if not folder or "*" in path:
             continue
-        for name in _library_names():
+        for name in _library._library_names(sys.platform, "spektrel_readers"):
             candidate = os.path.join(folder, name)
             if candidate not in found:
                 found.append(candidate)
-    found += [name for name in _library_names()[1:]]
+    found += [name for name in _library._library_names(sys.platform, "spektrel_readers")[1:]]
     return found
 
 
@@ -238,7 +234,7 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
                 _raise_error(lib, file)
             if count == 0:
                 break
-            block = numpy.empty((count, GRID_POINTS), dtype=numpy.float32)
+            block = numpy.empty((count, SPECTRUM_BANDS), dtype=numpy.float32)
             points = lib.spektrel_readers_chunk_on_grid(file, GRID_START, GRID_END, GRID_STEP, 1,
                                                         block.ctypes.data, block.size)
             if points < 0:
@@ -248,10 +244,10 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
                 ids.append(_text(lib.spektrel_readers_sample_id(file, index)))
                 names.append(_text(lib.spektrel_readers_sample_name(file, index)))
                 lines.append(int(lib.spektrel_readers_sample_line(file, index)))
-        values = numpy.concatenate(blocks) if blocks else numpy.empty((0, GRID_POINTS), dtype=numpy.float32)
+        values = numpy.concatenate(blocks) if blocks else numpy.empty((0, SPECTRUM_BANDS), dtype=numpy.float32)
         count = lib.spektrel_readers_wavelength_count(file)
         pointer = lib.spektrel_readers_wavelengths(file)
-        result = Spectra(ids, names, numpy.arange(GRID_START, GRID_END + GRID_STEP / 2, GRID_STEP), values)
+        result = Spectra(ids, names, numpy.array(SPECTRUM_WAVELENGTHS, dtype=numpy.float64), values)
         result.path = _text(lib.spektrel_readers_path(file))
         result.format = _FORMATS.get(lib.spektrel_readers_format(file), "unknown")
         result.file_wavelengths = numpy.array([pointer[i] for i in range(count)], dtype=numpy.float64)
