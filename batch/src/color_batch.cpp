@@ -55,9 +55,7 @@ SpektrelBatchStatus SpectrumToColor(const void* spectra, bool isDouble, int64_t 
     SpectrumScanTotals totals;
     const ColorCall call = {{spectra, spectrumStride, isDouble, isDouble ? &totals : nullptr},
                             colorSpace, observer, illuminant, colors, colorStride, codes};
-    // The user illuminant's tables are process-wide state: read them from one
-    // thread, the one the host serialises against its registrations.
-    RunItems(count, illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : threads, ColorRun, &call);
+    RunItems(count, ThreadsForIlluminant(illuminant, threads), ColorRun, &call);
     ReportScan(totals, scan);
     return SPEKTREL_BATCH_OK;
 }

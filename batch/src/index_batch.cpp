@@ -88,9 +88,7 @@ SpektrelBatchStatus WhitenessTint(const void* spectra, bool isDouble, int64_t sp
     SpectrumScanTotals totals;
     const IndexCall call = {{spectra, spectrumStride, isDouble, isDouble ? &totals : nullptr},
                             observer, illuminant, results, resultStride, codes};
-    // A whiteness under illuminant 14 reads the user tables, process-wide
-    // state: from the calling thread only.
-    RunItems(count, illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : threads, WhitenessRun, &call);
+    RunItems(count, ThreadsForIlluminant(illuminant, threads), WhitenessRun, &call);
     ReportScan(totals, scan);
     return SPEKTREL_BATCH_OK;
 }

@@ -10,6 +10,10 @@
 
 namespace spektrel_batch {
 
+int32_t ThreadsForIlluminant(int32_t illuminant, int32_t requested) {
+    return illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : requested;
+}
+
 int32_t HardwareThreads() {
     const unsigned reported = std::thread::hardware_concurrency();
     if (reported == 0) {

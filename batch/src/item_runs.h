@@ -16,6 +16,11 @@ using RunBody = void (*)(const void* context, int64_t begin, int64_t end);
 // items, at least 1.
 int32_t ThreadsFor(int64_t count, int32_t requested);
 
+// The threads a call under `illuminant` may use: the user illuminant's (14)
+// tables are process-wide state, read from the calling thread only, the one
+// the host serialises against its registrations; any other, `requested`.
+int32_t ThreadsForIlluminant(int32_t illuminant, int32_t requested);
+
 // The hardware threads of this machine, at least 1.
 int32_t HardwareThreads();
 
