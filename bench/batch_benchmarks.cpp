@@ -58,6 +58,15 @@ bool AllSucceeded(const std::vector<int32_t>& codes, benchmark::State& state) {
     return true;
 }
 
+// The call must also have been accepted.
+bool BatchSucceeded(SpektrelBatchStatus status, const std::vector<int32_t>& codes, benchmark::State& state) {
+    if (status != SPEKTREL_BATCH_OK) {
+        state.SkipWithError("the batch call refused its arguments");
+        return false;
+    }
+    return AllSucceeded(codes, state);
+}
+
 void Finish(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatchItems);
 }
@@ -70,13 +79,14 @@ void BM_BatchSpectrumToColor(benchmark::State& state, const std::vector<Spectrum
     std::vector<SpektrelBatchColor> colors(spectra.size());
     std::vector<int32_t> codes(spectra.size());
     const int32_t threads = static_cast<int32_t>(state.range(0));
+    SpektrelBatchStatus status = SPEKTREL_BATCH_OK;
     for (auto _ : state) {
-        spektrel_batch_spectrum_to_color(spectra[0].data(), sizeof(Spectrum), kBatchItems, request.colorSpace,
-                                         request.observer, request.illuminant, colors.data(),
-                                         sizeof(SpektrelBatchColor), codes.data(), threads);
+        status = spektrel_batch_spectrum_to_color(spectra[0].data(), sizeof(Spectrum), kBatchItems,
+                                                  request.colorSpace, request.observer, request.illuminant,
+                                                  colors.data(), sizeof(SpektrelBatchColor), codes.data(), threads);
         benchmark::ClobberMemory();
     }
-    if (AllSucceeded(codes, state)) Finish(state);
+    if (BatchSucceeded(status, codes, state)) Finish(state);
 }
 
 void BM_LoopSpectrumToColor(benchmark::State& state, const std::vector<Spectrum>* (*spectraOf)(),
@@ -107,14 +117,16 @@ void BM_BatchSpectrumToColorFromDouble(benchmark::State& state, const std::vecto
     std::vector<int32_t> codes(spectra.size());
     const int32_t threads = static_cast<int32_t>(state.range(0));
     SpektrelBatchInputScan scan;
+    SpektrelBatchStatus status = SPEKTREL_BATCH_OK;
     for (auto _ : state) {
-        spektrel_batch_spectrum_to_color_double(doubles.data(), sizeof(double) * SPEKTREL_SPECTRUM_BANDS,
-                                                kBatchItems, request.colorSpace, request.observer,
-                                                request.illuminant, colors.data(), sizeof(SpektrelBatchColor),
-                                                codes.data(), threads, &scan);
+        status = spektrel_batch_spectrum_to_color_double(doubles.data(),
+                                                         sizeof(double) * SPEKTREL_SPECTRUM_BANDS, kBatchItems,
+                                                         request.colorSpace, request.observer, request.illuminant,
+                                                         colors.data(), sizeof(SpektrelBatchColor), codes.data(),
+                                                         threads, &scan);
         benchmark::ClobberMemory();
     }
-    if (AllSucceeded(codes, state)) Finish(state);
+    if (BatchSucceeded(status, codes, state)) Finish(state);
 }
 
 const std::vector<Spectrum>* Reflectances() { return &ManyReflectances(); }
@@ -127,13 +139,14 @@ void BM_BatchDeltaE(benchmark::State& state, int32_t formula, DeltaEFactors fact
     std::vector<DeltaEResult> results(pairs.size());
     std::vector<int32_t> codes(pairs.size());
     const int32_t threads = static_cast<int32_t>(state.range(0));
+    SpektrelBatchStatus status = SPEKTREL_BATCH_OK;
     for (auto _ : state) {
-        spektrel_batch_delta_e(&pairs[0].sample, sizeof(LabPair), &pairs[0].reference, sizeof(LabPair),
-                               kBatchItems, formula, &factors, results.data(), sizeof(DeltaEResult),
-                               codes.data(), threads);
+        status = spektrel_batch_delta_e(&pairs[0].sample, sizeof(LabPair), &pairs[0].reference, sizeof(LabPair),
+                                        kBatchItems, formula, &factors, results.data(), sizeof(DeltaEResult),
+                                        codes.data(), threads);
         benchmark::ClobberMemory();
     }
-    if (AllSucceeded(codes, state)) Finish(state);
+    if (BatchSucceeded(status, codes, state)) Finish(state);
 }
 
 void BM_LoopDeltaE(benchmark::State& state, int32_t formula, DeltaEFactors factors) {
@@ -156,12 +169,13 @@ void BM_BatchBrightness(benchmark::State& state) {
     std::vector<float> values(spectra.size());
     std::vector<int32_t> codes(spectra.size());
     const int32_t threads = static_cast<int32_t>(state.range(0));
+    SpektrelBatchStatus status = SPEKTREL_BATCH_OK;
     for (auto _ : state) {
-        spektrel_batch_brightness(spectra[0].data(), sizeof(Spectrum), kBatchItems, values.data(), sizeof(float),
-                                  codes.data(), threads);
+        status = spektrel_batch_brightness(spectra[0].data(), sizeof(Spectrum), kBatchItems, values.data(),
+                                           sizeof(float), codes.data(), threads);
         benchmark::ClobberMemory();
     }
-    if (AllSucceeded(codes, state)) Finish(state);
+    if (BatchSucceeded(status, codes, state)) Finish(state);
 }
 
 void BM_LoopBrightness(benchmark::State& state) {
@@ -184,13 +198,14 @@ void BM_BatchWhitenessTint(benchmark::State& state) {
     std::vector<SpektrelBatchWhitenessTint> values(spectra.size());
     std::vector<int32_t> codes(spectra.size());
     const int32_t threads = static_cast<int32_t>(state.range(0));
+    SpektrelBatchStatus status = SPEKTREL_BATCH_OK;
     for (auto _ : state) {
-        spektrel_batch_whiteness_tint(spectra[0].data(), sizeof(Spectrum), kBatchItems, OBSERVER_10_DEGREE,
-                                      SPEKTREL_ILLUMINANT_D65, values.data(), sizeof(SpektrelBatchWhitenessTint),
-                                      codes.data(), threads);
+        status = spektrel_batch_whiteness_tint(spectra[0].data(), sizeof(Spectrum), kBatchItems,
+                                               OBSERVER_10_DEGREE, SPEKTREL_ILLUMINANT_D65, values.data(),
+                                               sizeof(SpektrelBatchWhitenessTint), codes.data(), threads);
         benchmark::ClobberMemory();
     }
-    if (AllSucceeded(codes, state)) Finish(state);
+    if (BatchSucceeded(status, codes, state)) Finish(state);
 }
 
 void BM_LoopWhitenessTint(benchmark::State& state) {
@@ -215,12 +230,13 @@ void BM_BatchDensity(benchmark::State& state) {
     std::vector<DensityResult> values(spectra.size());
     std::vector<int32_t> codes(spectra.size());
     const int32_t threads = static_cast<int32_t>(state.range(0));
+    SpektrelBatchStatus status = SPEKTREL_BATCH_OK;
     for (auto _ : state) {
-        spektrel_batch_density(spectra[0].data(), sizeof(Spectrum), kBatchItems, DENSITY_STATUS_0, values.data(),
-                               sizeof(DensityResult), codes.data(), threads);
+        status = spektrel_batch_density(spectra[0].data(), sizeof(Spectrum), kBatchItems, DENSITY_STATUS_0,
+                                        values.data(), sizeof(DensityResult), codes.data(), threads);
         benchmark::ClobberMemory();
     }
-    if (AllSucceeded(codes, state)) Finish(state);
+    if (BatchSucceeded(status, codes, state)) Finish(state);
 }
 
 void BM_LoopDensity(benchmark::State& state) {
