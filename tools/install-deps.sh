@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Spektrel needs,
-# only those that are missing. Extra package names may be passed as arguments.
+# only those that are missing (groff-base renders the manual page in its test).
+# Extra package names may be passed as arguments.
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           liblcms2-dev libcli11-dev libpugixml-dev python3 python3-pytest python3-numpy
-          python3-dask python3-distributed)
+          python3-dask python3-distributed groff-base)
 packages+=("$@")
 
 missing=()
