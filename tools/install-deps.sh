@@ -26,6 +26,17 @@ else
   echo "missing packages (${missing[*]}) and no root rights to install them" >&2
   exit 1
 fi
+# A package of another architecture (wine32:i386) needs that architecture
+# added before the package lists are read.
+for package in "${missing[@]}"; do
+  if [[ "$package" == *:* ]]; then
+    architecture="${package##*:}"
+    if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
+       ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+      "${run_as_root[@]}" dpkg --add-architecture "$architecture"
+    fi
+  fi
+done
 export DEBIAN_FRONTEND=noninteractive
 "${run_as_root[@]}" apt-get update -qq -o DPkg::Lock::Timeout=300
 "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"

@@ -21,17 +21,10 @@ cd "$(dirname "$0")/.."
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(linux-i686 linux-aarch64 windows-i686)
 
-if [ "$(id -u)" -eq 0 ]; then
-  run_as_root=()
-else
-  run_as_root=(sudo)
-fi
-# 32-bit Wine is a package of Debian's i386 architecture.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${run_as_root[@]}" dpkg --add-architecture i386
-fi
-# Debian's g++-multilib cannot be installed beside the ARM cross compiler;
-# the i686 cross compiler makes 32-bit Linux code with its own sysroot.
+# 32-bit Wine is a package of Debian's i386 architecture, which
+# install-deps.sh adds for it. Debian's g++-multilib cannot be installed
+# beside the ARM cross compiler; the i686 cross compiler makes 32-bit Linux
+# code with its own sysroot.
 tools/install-deps.sh g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user \
   g++-mingw-w64-i686-posix wine wine32:i386
 
