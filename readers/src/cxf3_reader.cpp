@@ -7,8 +7,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -186,6 +190,8 @@ private:
                 conditionFinder_.found.clear();
             }
             if (specification.condition.empty()) specification.condition = ConditionIn(specification.id);
+            // A repeated Id names the first specification of that Id.
+            specificationIndex_.emplace(specification.id, specifications_.size());
             specifications_.push_back(std::move(specification));
         }
     }
@@ -215,11 +221,9 @@ private:
         }
     };
 
-    const ColorSpecification* Specification(const std::string& id) const {
-        for (const ColorSpecification& specification : specifications_) {
-            if (specification.id == id) return &specification;
-        }
-        return nullptr;
+    const ColorSpecification* Specification(std::string_view id) const {
+        const auto found = specificationIndex_.find(id);
+        return found == specificationIndex_.end() ? nullptr : &specifications_[found->second];
     }
 
     // A colour specification for the choice list: "CS_M1 (M1)".
@@ -234,10 +238,11 @@ private:
     void FindSpectra(pugi::xml_node root) {
         std::vector<Entry> all;
         std::vector<std::string> used;
+        std::set<std::string, std::less<>> seen;  // the same Ids as `used`, for finding them
         std::size_t objectIndex = 0;
         CollectionFinder finder;
         root.traverse(finder);
-        for (const pugi::xml_node& collection : finder.found) ReadCollection(collection, objectIndex, all, used);
+        for (const pugi::xml_node& collection : finder.found) ReadCollection(collection, objectIndex, all, used, seen);
         if (all.empty()) Fail(0, "no cc:Object with a cc:ReflectanceSpectrum in cc:ColorValues");
         context_.info.colorSpecifications = used;
         const std::string chosen = Choose(used);
@@ -261,9 +266,11 @@ private:
             context_.Warn(0, "", std::to_string(without) + " objects have no spectrum under the colour specification " +
                                      Describe(chosen) + "; they are skipped");
         }
+        // Every entry is under the chosen specification: its grid serves them all.
         const ColorSpecification* specification = Specification(chosen);
         increment_ = specification != nullptr && specification->increment ? *specification->increment
                                                                             : kDefaultIncrement;
+        if (specification != nullptr) defaultStart_ = specification->startWavelength;
         // The grid of the file is that of its first spectrum.
         Sample first;
         first.id = entries_.front().object.attribute("Id").value();
@@ -275,17 +282,15 @@ private:
 
     // Objects of one more cc:ObjectCollection.
     void ReadCollection(const pugi::xml_node& collection, std::size_t& objectIndex, std::vector<Entry>& all,
-                        std::vector<std::string>& used) {
+                        std::vector<std::string>& used, std::set<std::string, std::less<>>& seen) {
         for (pugi::xml_node object = collection.first_child(); object; object = object.next_sibling()) {
             if (object.type() != pugi::node_element || LocalName(object) != "Object") continue;
             ++objectIndex;
             const pugi::xml_node values = Child(object, "ColorValues");
             for (pugi::xml_node spectrum = values.first_child(); spectrum; spectrum = spectrum.next_sibling()) {
                 if (spectrum.type() != pugi::node_element || LocalName(spectrum) != "ReflectanceSpectrum") continue;
-                const std::string id = spectrum.attribute("ColorSpecification").value();
-                bool known = false;
-                for (const std::string& u : used) known = known || u == id;
-                if (!known) used.push_back(id);
+                std::string id = spectrum.attribute("ColorSpecification").value();
+                if (seen.insert(id).second) used.push_back(std::move(id));
                 all.push_back({object, spectrum, objectIndex});
             }
         }
@@ -320,18 +325,15 @@ private:
                     " among those with spectra: " + Join(described, ", "));
     }
 
-    // The values of one spectrum, and its first wavelength.
+    // The values of one spectrum of the chosen specification, and its first wavelength.
     std::vector<double> Values(const Entry& entry, const Sample& sample, double& start) {
         const std::size_t line = LineOf(entry.spectrum);
         const std::string sampleText = Quoted(sample.id);
         const pugi::xml_attribute startAttribute = Attribute(entry.spectrum, "StartWL");
-        const ColorSpecification* specification = Specification(entry.spectrum.attribute("ColorSpecification").value());
-        std::optional<double> first;
+        std::optional<double> first = defaultStart_;
         if (startAttribute) {
             first = Number(startAttribute.value());
             if (!first) context_.Fail(line, sampleText, "StartWL " + Quoted(startAttribute.value()) + " is not a wavelength");
-        } else if (specification != nullptr) {
-            first = specification->startWavelength;
         }
         if (!first) context_.Fail(line, sampleText, "the spectrum has no StartWL");
         if (!(*first >= 100.0 && *first <= 3000.0)) {
@@ -371,10 +373,15 @@ private:
     std::string document_;
     pugi::xml_document xml_;
     std::vector<ColorSpecification> specifications_;
+    // Id -> index into specifications_. The Id sets are ordered, not hashed:
+    // a lookup costs log n comparisons whatever Ids a hostile document picks.
+    std::map<std::string, std::size_t, std::less<>> specificationIndex_;
     ConditionFinder conditionFinder_;
     std::vector<Entry> entries_;
     std::size_t next_ = 0;
+    // The grid of the chosen specification.
     double increment_ = kDefaultIncrement;
+    std::optional<double> defaultStart_;  // for spectra without a StartWL of their own
     std::size_t countedTo_ = 0;
     std::size_t countedLines_ = 1;
 };
