@@ -4,6 +4,7 @@
 // expands no entity but the five predefined ones and character references.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -84,6 +85,8 @@ struct Entry {
     pugi::xml_node object;
     pugi::xml_node spectrum;
     std::size_t objectIndex;
+    std::size_t objectLine = 0;    // 1-based, 0 when unknown
+    std::size_t spectrumLine = 0;
 };
 
 class Cxf3Source final : public SampleSource {
@@ -113,7 +116,7 @@ public:
         sample = Sample{};
         sample.position = next_;
         sample.objectIndex = entry.objectIndex;
-        sample.line = LineOf(entry.object);
+        sample.line = entry.objectLine;
         sample.id = entry.object.attribute("Id").value();
         if (sample.id.empty()) sample.id = std::to_string(entry.objectIndex);
         sample.name = entry.object.attribute("Name").value();
@@ -133,8 +136,9 @@ public:
 private:
     [[noreturn]] void Fail(std::size_t line, const std::string& message) const { context_.Fail(line, "", message); }
 
-    // The 1-based line of a byte offset; offsets are asked in ascending order
-    // mostly, so counting goes on from the last answer.
+    // The 1-based line of a byte offset. Offsets are asked in ascending order
+    // (the entries' lines all at once, by FindLines), so counting goes on from
+    // the last answer and starts again only for an earlier offset.
     std::size_t LineAt(std::size_t offset) {
         offset = std::min(offset, document_.size());
         if (offset < countedTo_) {
@@ -247,15 +251,15 @@ private:
         context_.info.colorSpecifications = used;
         const std::string chosen = Choose(used);
         context_.info.colorSpecification = chosen;
+        FindLines(all);
         std::vector<bool> taken(objectIndex + 1, false);
         std::vector<bool> present(objectIndex + 1, false);
         for (const Entry& entry : all) {
             present[entry.objectIndex] = true;
             if (entry.spectrum.attribute("ColorSpecification").value() != chosen) continue;
             if (taken[entry.objectIndex]) {
-                Fail(LineOf(entry.spectrum), "object " + std::to_string(entry.objectIndex) +
-                                                 " has two spectra under the colour specification " +
-                                                 Describe(chosen));
+                Fail(entry.spectrumLine, "object " + std::to_string(entry.objectIndex) +
+                                             " has two spectra under the colour specification " + Describe(chosen));
             }
             taken[entry.objectIndex] = true;
             entries_.push_back(entry);
@@ -278,6 +282,25 @@ private:
         double start = 0.0;
         const std::vector<double> values = Values(entries_.front(), first, start);
         for (std::size_t i = 0; i < values.size(); ++i) context_.info.wavelengths.push_back(start + increment_ * double(i));
+    }
+
+    // The lines of every object and spectrum, counted in one pass in document
+    // order: nested collections give the entries in another order, and
+    // counting from the start for each would take time quadratic in the
+    // document's size.
+    void FindLines(std::vector<Entry>& all) {
+        std::vector<std::pair<std::size_t, std::size_t*>> wanted;  // offset, the line to set
+        wanted.reserve(2 * all.size());
+        const auto want = [&wanted](const pugi::xml_node& node, std::size_t& line) {
+            const std::ptrdiff_t offset = node.offset_debug();
+            if (offset >= 0) wanted.emplace_back(static_cast<std::size_t>(offset), &line);
+        };
+        for (Entry& entry : all) {
+            want(entry.object, entry.objectLine);
+            want(entry.spectrum, entry.spectrumLine);
+        }
+        std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [offset, line] : wanted) *line = LineAt(offset);
     }
 
     // Objects of one more cc:ObjectCollection.
@@ -327,7 +350,7 @@ private:
 
     // The values of one spectrum of the chosen specification, and its first wavelength.
     std::vector<double> Values(const Entry& entry, const Sample& sample, double& start) {
-        const std::size_t line = LineOf(entry.spectrum);
+        const std::size_t line = entry.spectrumLine;
         const std::string sampleText = Quoted(sample.id);
         const pugi::xml_attribute startAttribute = Attribute(entry.spectrum, "StartWL");
         std::optional<double> first = defaultStart_;
