@@ -192,26 +192,26 @@ private:
         sample.id = idColumn_ >= 0 ? Trim(fields_[static_cast<std::size_t>(idColumn_)]) : std::to_string(rows_);
         if (sample.id.empty()) sample.id = std::to_string(rows_);
         if (nameColumn_ >= 0) sample.name = Trim(fields_[static_cast<std::size_t>(nameColumn_)]);
-        const std::string sampleText = Quoted(sample.id);
         sample.values.reserve(spectral_.size());
         for (const auto& [wavelength, column] : spectral_) {
-            sample.values.push_back(Cell(fields_[column], number, sampleText, wavelength, 0));
+            sample.values.push_back(Cell(fields_[column], number, sample.id, wavelength, 0));
         }
     }
 
     // A cell's value; ReadError naming line, sample and place otherwise.
-    // The place is " at 380 nm" for a wavelength, " (column 3)" for a column.
-    double Cell(const std::string& field, std::size_t number, const std::string& sampleText, double wavelength,
+    // The place is " at 380 nm" for a wavelength, " (column 3)" for a column;
+    // it and the sample are written only for a message.
+    double Cell(const std::string& field, std::size_t number, const std::string& sampleId, double wavelength,
                 std::size_t column) const {
         const auto at = [&] {
             return column != 0 ? " (column " + std::to_string(column) + ")" : " at " + Nanometres(wavelength) + " nm";
         };
         const std::string cell = Trim(field);
-        if (cell.empty()) context_.Fail(number, sampleText, "no value" + at());
+        if (cell.empty()) context_.Fail(number, Quoted(sampleId), "no value" + at());
         const std::optional<double> value = ParseCell(cell, delimiter_);
-        if (!value) context_.Fail(number, sampleText, "value " + Quoted(cell) + at() + " is not a finite number");
+        if (!value) context_.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " is not a finite number");
         if (std::fabs(*value) > Limits::kLargestValue) {
-            context_.Fail(number, sampleText, "value " + Quoted(cell) + at() + " is out of range");
+            context_.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " is out of range");
         }
         return *value;
     }
@@ -246,7 +246,7 @@ private:
             }
             std::vector<double> row(sampleCount);
             for (std::size_t s = 0; s < sampleCount; ++s) {
-                row[s] = Cell(fields_[s + 1], number, Quoted(columnSamples_[s].id), 0.0, s + 2);
+                row[s] = Cell(fields_[s + 1], number, columnSamples_[s].id, 0.0, s + 2);
             }
             rows.emplace_back(*wavelength, values.size());
             values.push_back(std::move(row));

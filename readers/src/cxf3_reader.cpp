@@ -372,16 +372,16 @@ private:
             const std::size_t begin = at;
             while (at < text.size() && !(text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
             const std::string_view token = text.substr(begin, at - begin);
-            const double wavelength = start + increment_ * double(values.size());
             if (values.size() >= Limits::kMostWavelengths) {
                 context_.Fail(line, sampleText,
                               "more than " + std::to_string(Limits::kMostWavelengths) + " values in the spectrum");
             }
             const std::optional<double> value = ParseDecimal(token);
-            const std::string where = " at " + Nanometres(wavelength) + " nm";
-            if (!value) context_.Fail(line, sampleText, "value " + Quoted(token) + where + " is not a finite number");
+            // The place of the value, written only for a message.
+            const auto where = [&] { return " at " + Nanometres(start + increment_ * double(values.size())) + " nm"; };
+            if (!value) context_.Fail(line, sampleText, "value " + Quoted(token) + where() + " is not a finite number");
             if (std::fabs(*value) > Limits::kLargestValue) {
-                context_.Fail(line, sampleText, "value " + Quoted(token) + where + " is out of range");
+                context_.Fail(line, sampleText, "value " + Quoted(token) + where() + " is out of range");
             }
             values.push_back(*value);
         }
