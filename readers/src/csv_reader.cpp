@@ -2,7 +2,6 @@
 // columns (read row by row), or one spectrum per column beside a wavelength
 // column (held whole: every row holds a value of every sample).
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,9 +12,6 @@
 
 namespace spektrel::readers {
 namespace {
-
-// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
-constexpr double kWavelengthTolerance = 0.01;
 
 // The separator that occurs most often outside quotes in the header line.
 char DetectDelimiter(std::string_view header) {
@@ -154,10 +150,8 @@ private:
 
     // Checks that no wavelength occurs twice among the spectral columns.
     void RefuseDuplicateWavelengths(const std::vector<std::pair<double, std::size_t>>& sorted) const {
-        for (std::size_t i = 1; i < sorted.size(); ++i) {
-            if (std::fabs(sorted[i].first - sorted[i - 1].first) < kWavelengthTolerance) {
-                Fail(headerLine_, "two columns for " + Nanometres(sorted[i].first) + " nm");
-            }
+        if (const std::size_t i = FirstDuplicateWavelength(sorted); i > 0) {
+            Fail(headerLine_, "two columns for " + Nanometres(sorted[i].first) + " nm");
         }
         if (sorted.size() > Limits::kMostWavelengths) {
             Fail(headerLine_, "more than " + std::to_string(Limits::kMostWavelengths) + " wavelengths");
@@ -209,9 +203,8 @@ private:
         const std::string cell = Trim(field);
         if (cell.empty()) context_.Fail(number, Quoted(sampleId), "no value" + at());
         const std::optional<double> value = ParseCell(cell, delimiter_);
-        if (!value) context_.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " is not a finite number");
-        if (std::fabs(*value) > Limits::kLargestValue) {
-            context_.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " is out of range");
+        if (const char* fault = ValueFault(value)) {
+            context_.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " " + fault);
         }
         return *value;
     }
@@ -241,7 +234,7 @@ private:
             }
             FieldsOfLine(line, number);
             const std::optional<double> wavelength = ParseCell(Trim(fields_[0]), delimiter_);
-            if (!wavelength || *wavelength < 100.0 || *wavelength > 3000.0) {
+            if (!wavelength || !IsOpticalWavelength(*wavelength)) {
                 Fail(number, Quoted(Trim(fields_[0])) + " is not a wavelength in nm");
             }
             std::vector<double> row(sampleCount);

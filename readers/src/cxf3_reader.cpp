@@ -123,7 +123,7 @@ public:
         double start = 0.0;
         sample.values = Values(entry, sample, start);
         const std::vector<double>& wavelengths = context_.info.wavelengths;
-        if (sample.values.size() != wavelengths.size() || std::fabs(start - wavelengths.front()) > 0.01) {
+        if (sample.values.size() != wavelengths.size() || std::fabs(start - wavelengths.front()) > kWavelengthTolerance) {
             std::vector<double> own;
             for (std::size_t i = 0; i < sample.values.size(); ++i) own.push_back(start + increment_ * double(i));
             context_.Fail(sample.line, Quoted(sample.id),
@@ -359,7 +359,7 @@ private:
             if (!first) context_.Fail(line, sampleText, "StartWL " + Quoted(startAttribute.value()) + " is not a wavelength");
         }
         if (!first) context_.Fail(line, sampleText, "the spectrum has no StartWL");
-        if (!(*first >= 100.0 && *first <= 3000.0)) {
+        if (!IsOpticalWavelength(*first)) {
             context_.Fail(line, sampleText, "StartWL " + Nanometres(*first) + " is not an optical wavelength");
         }
         start = *first;
@@ -379,15 +379,14 @@ private:
             const std::optional<double> value = ParseDecimal(token);
             // The place of the value, written only for a message.
             const auto where = [&] { return " at " + Nanometres(start + increment_ * double(values.size())) + " nm"; };
-            if (!value) context_.Fail(line, sampleText, "value " + Quoted(token) + where() + " is not a finite number");
-            if (std::fabs(*value) > Limits::kLargestValue) {
-                context_.Fail(line, sampleText, "value " + Quoted(token) + where() + " is out of range");
+            if (const char* fault = ValueFault(value)) {
+                context_.Fail(line, sampleText, "value " + Quoted(token) + where() + " " + fault);
             }
             values.push_back(*value);
         }
         if (values.empty()) context_.Fail(line, sampleText, "the spectrum has no values");
-        if (start + increment_ * double(values.size() - 1) > 3000.0) {
-            context_.Fail(line, sampleText, "the spectrum reaches beyond 3000 nm");
+        if (start + increment_ * double(values.size() - 1) > kLongestWavelength) {
+            context_.Fail(line, sampleText, "the spectrum reaches beyond " + Nanometres(kLongestWavelength) + " nm");
         }
         return values;
     }

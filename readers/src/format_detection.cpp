@@ -38,10 +38,7 @@ Format DetectFormat(std::string_view firstBytes, const std::string& path) {
     if (!text.empty() && text[0] == '<') return Format::Cxf3;
     const std::size_t firstEnd = text.find_first_of(" \t\r\n");
     const std::string_view firstToken = text.substr(0, firstEnd);
-    if (firstToken == "CTI1" || firstToken == "CTI2" || firstToken == "CTI3" || firstToken == "SPECT" ||
-        firstToken == "CAL") {
-        return Format::Argyll;
-    }
+    if (IsArgyllSheetType(firstToken)) return Format::Argyll;
     if (HasLineStarting(text, "BEGIN_DATA") || HasLineStarting(text, "NUMBER_OF_FIELDS") ||
         StartsWithIgnoreCase(firstToken, "CGATS") || StartsWithIgnoreCase(firstToken, "IT8") ||
         StartsWithIgnoreCase(firstToken, "ISO28178")) {

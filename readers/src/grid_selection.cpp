@@ -10,9 +10,6 @@
 namespace spektrel::readers {
 namespace {
 
-// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
-constexpr double kWavelengthTolerance = 0.01;
-
 // Index of the wavelength within the tolerance, or npos.
 std::size_t ColumnAt(const std::vector<double>& wavelengths, double wavelength) {
     const auto found = std::lower_bound(wavelengths.begin(), wavelengths.end(), wavelength - kWavelengthTolerance);
