@@ -51,16 +51,4 @@ Format DetectFormat(std::string_view firstBytes, const std::string& path) {
     return Format::Csv;
 }
 
-// Names for messages.
-const char* FormatName(Format format) {
-    switch (format) {
-        case Format::Automatic: return "automatic";
-        case Format::Cgats: return "CGATS";
-        case Format::Argyll: return "ArgyllCMS";
-        case Format::Csv: return "CSV";
-        case Format::Cxf3: return "CxF3";
-    }
-    return "unknown";
-}
-
 }  // namespace spektrel::readers
