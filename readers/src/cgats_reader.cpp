@@ -113,7 +113,9 @@ private:
                     StartNextTable();
                     [[fallthrough]];
                 case Section::Header:
-                    if (HeaderLine() && sample == nullptr) return true;
+                    // Only the first spectral table's data makes this true,
+                    // and only opening (sample null) reads up to it.
+                    if (HeaderLine()) return true;
                     break;
                 case Section::Format:
                     FormatToken(tokens_[tokenIndex_++]);
@@ -447,7 +449,7 @@ private:
         // ArgyllCMS names a patch by its place on the chart.
         if (!hasName_) pending_.name = std::move(location_);
         location_.clear();
-        if (sample == nullptr) return false;
+        // A spectral table's data is read only after opening, with a sample.
         *sample = std::move(pending_);
         return true;
     }

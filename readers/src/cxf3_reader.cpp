@@ -158,9 +158,6 @@ private:
         return offset >= 0 ? LineAt(static_cast<std::size_t>(offset)) : 0;
     }
 
-    // A number of an attribute or of the spectrum text.
-    std::optional<double> Number(const char* text) const { return ParseDecimal(text); }
-
     // Every cc:ColorSpecification with its wavelength range and condition.
     void ReadSpecifications(pugi::xml_node root) {
         for (pugi::xml_node node = Descendant(root, "ColorSpecificationCollection").first_child(); node;
@@ -172,13 +169,13 @@ private:
             if (range) {
                 const std::size_t line = LineOf(range);
                 if (const pugi::xml_attribute start = Attribute(range, "StartWL")) {
-                    specification.startWavelength = Number(start.value());
+                    specification.startWavelength = ParseDecimal(start.value());
                     if (!specification.startWavelength) {
                         Fail(line, "StartWL " + Quoted(start.value()) + " is not a wavelength");
                     }
                 }
                 if (const pugi::xml_attribute increment = Attribute(range, "Increment")) {
-                    specification.increment = Number(increment.value());
+                    specification.increment = ParseDecimal(increment.value());
                     if (!specification.increment || !(*specification.increment >= 0.1) ||
                         *specification.increment > 100.0) {
                         Fail(line, "Increment " + Quoted(increment.value()) + " is not a wavelength step in nm");
@@ -189,9 +186,9 @@ private:
             // M1_Part1, M2_UVExcluded) or, failing that, by the Id.
             pugi::xml_node measurement = Descendant(node, "MeasurementSpec");
             if (measurement) {
-                measurement.traverse(conditionFinder_);
-                specification.condition = conditionFinder_.found;
-                conditionFinder_.found.clear();
+                ConditionFinder finder;
+                measurement.traverse(finder);
+                specification.condition = std::move(finder.found);
             }
             if (specification.condition.empty()) specification.condition = ConditionIn(specification.id);
             // A repeated Id names the first specification of that Id.
@@ -355,7 +352,7 @@ private:
         const pugi::xml_attribute startAttribute = Attribute(entry.spectrum, "StartWL");
         std::optional<double> first = defaultStart_;
         if (startAttribute) {
-            first = Number(startAttribute.value());
+            first = ParseDecimal(startAttribute.value());
             if (!first) context_.Fail(line, sampleText, "StartWL " + Quoted(startAttribute.value()) + " is not a wavelength");
         }
         if (!first) context_.Fail(line, sampleText, "the spectrum has no StartWL");
@@ -398,7 +395,6 @@ private:
     // Id -> index into specifications_. The Id sets are ordered, not hashed:
     // a lookup costs log n comparisons whatever Ids a hostile document picks.
     std::map<std::string, std::size_t, std::less<>> specificationIndex_;
-    ConditionFinder conditionFinder_;
     std::vector<Entry> entries_;
     std::size_t next_ = 0;
     // The grid of the chosen specification.
