@@ -30,9 +30,6 @@ enum class Format {
     Cxf3,       // ISO 17972-1 XML
 };
 
-// The name of a format as messages and the tool write it: "CGATS", "ArgyllCMS", "CSV", "CxF3".
-const char* FormatName(Format format);
-
 // How the values of reflectance spectra are written.
 enum class Scale {
     Percent,  // 100 = perfect diffuser

@@ -17,8 +17,6 @@ namespace {
 
 // NUMBER_OF_SETS beyond this is no real file's count.
 constexpr unsigned long long kLargestSetCount = 1000000000000000ULL;
-// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
-constexpr double kWavelengthTolerance = 0.01;
 
 struct Token {
     std::string_view text;
@@ -27,11 +25,6 @@ struct Token {
 
 // Whether an unquoted token is the given keyword.
 bool Is(const Token& token, std::string_view keyword) { return !token.quoted && token.text == keyword; }
-
-// The sheet types ArgyllCMS writes in the first line of its files.
-bool IsArgyllSheetType(std::string_view type) {
-    return type == "CTI1" || type == "CTI2" || type == "CTI3" || type == "SPECT" || type == "CAL";
-}
 
 enum class Section { Header, Format, Data, AfterData };
 enum class DecimalMark { Unknown, Point, Comma };
@@ -120,7 +113,9 @@ private:
                     StartNextTable();
                     [[fallthrough]];
                 case Section::Header:
-                    if (HeaderLine() && sample == nullptr) return true;
+                    // Only the first spectral table's data makes this true,
+                    // and only opening (sample null) reads up to it.
+                    if (HeaderLine()) return true;
                     break;
                 case Section::Format:
                     FormatToken(tokens_[tokenIndex_++]);
@@ -379,11 +374,9 @@ private:
         }
         hasName_ = name;
         std::sort(spectral_.begin(), spectral_.end());
-        for (std::size_t i = 1; i < spectral_.size(); ++i) {
-            if (std::fabs(spectral_[i].first - spectral_[i - 1].first) < kWavelengthTolerance) {
-                Fail(line, TableName() + "two fields for " + Nanometres(spectral_[i].first) +
-                               " nm: " + fields_[spectral_[i - 1].second] + " and " + fields_[spectral_[i].second]);
-            }
+        if (const std::size_t i = FirstDuplicateWavelength(spectral_); i > 0) {
+            Fail(line, TableName() + "two fields for " + Nanometres(spectral_[i].first) +
+                           " nm: " + fields_[spectral_[i - 1].second] + " and " + fields_[spectral_[i].second]);
         }
         if (spectral_.size() > Limits::kMostWavelengths) {
             Fail(line, TableName() + "more than " + std::to_string(Limits::kMostWavelengths) + " spectral fields");
@@ -456,7 +449,7 @@ private:
         // ArgyllCMS names a patch by its place on the chart.
         if (!hasName_) pending_.name = std::move(location_);
         location_.clear();
-        if (sample == nullptr) return false;
+        // A spectral table's data is read only after opening, with a sample.
         *sample = std::move(pending_);
         return true;
     }
@@ -464,9 +457,8 @@ private:
     // A spectral value: finite and of a sane magnitude.
     double Value(const Token& token, double wavelength) {
         const std::optional<double> value = Number(TrimView(token.text));
-        if (!value || std::fabs(*value) > Limits::kLargestValue) {
-            FailInSample(Line(), "value " + Quoted(token.text) + " at " + Nanometres(wavelength) + " nm " +
-                                     (value ? "is out of range" : "is not a finite number"));
+        if (const char* fault = ValueFault(value)) {
+            FailInSample(Line(), "value " + Quoted(token.text) + " at " + Nanometres(wavelength) + " nm " + fault);
         }
         return *value;
     }

@@ -2,7 +2,6 @@
 // columns (read row by row), or one spectrum per column beside a wavelength
 // column (held whole: every row holds a value of every sample).
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,9 +12,6 @@
 
 namespace spektrel::readers {
 namespace {
-
-// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
-constexpr double kWavelengthTolerance = 0.01;
 
 // The separator that occurs most often outside quotes in the header line.
 char DetectDelimiter(std::string_view header) {
@@ -154,10 +150,8 @@ private:
 
     // Checks that no wavelength occurs twice among the spectral columns.
     void RefuseDuplicateWavelengths(const std::vector<std::pair<double, std::size_t>>& sorted) const {
-        for (std::size_t i = 1; i < sorted.size(); ++i) {
-            if (std::fabs(sorted[i].first - sorted[i - 1].first) < kWavelengthTolerance) {
-                Fail(headerLine_, "two columns for " + Nanometres(sorted[i].first) + " nm");
-            }
+        if (const std::size_t i = FirstDuplicateWavelength(sorted); i > 0) {
+            Fail(headerLine_, "two columns for " + Nanometres(sorted[i].first) + " nm");
         }
         if (sorted.size() > Limits::kMostWavelengths) {
             Fail(headerLine_, "more than " + std::to_string(Limits::kMostWavelengths) + " wavelengths");
@@ -192,26 +186,25 @@ private:
         sample.id = idColumn_ >= 0 ? Trim(fields_[static_cast<std::size_t>(idColumn_)]) : std::to_string(rows_);
         if (sample.id.empty()) sample.id = std::to_string(rows_);
         if (nameColumn_ >= 0) sample.name = Trim(fields_[static_cast<std::size_t>(nameColumn_)]);
-        const std::string sampleText = Quoted(sample.id);
         sample.values.reserve(spectral_.size());
         for (const auto& [wavelength, column] : spectral_) {
-            sample.values.push_back(Cell(fields_[column], number, sampleText, wavelength, 0));
+            sample.values.push_back(Cell(fields_[column], number, sample.id, wavelength, 0));
         }
     }
 
     // A cell's value; ReadError naming line, sample and place otherwise.
-    // The place is " at 380 nm" for a wavelength, " (column 3)" for a column.
-    double Cell(const std::string& field, std::size_t number, const std::string& sampleText, double wavelength,
+    // The place is " at 380 nm" for a wavelength, " (column 3)" for a column;
+    // it and the sample are written only for a message.
+    double Cell(const std::string& field, std::size_t number, const std::string& sampleId, double wavelength,
                 std::size_t column) const {
         const auto at = [&] {
             return column != 0 ? " (column " + std::to_string(column) + ")" : " at " + Nanometres(wavelength) + " nm";
         };
         const std::string cell = Trim(field);
-        if (cell.empty()) context_.Fail(number, sampleText, "no value" + at());
+        if (cell.empty()) context_.Fail(number, Quoted(sampleId), "no value" + at());
         const std::optional<double> value = ParseCell(cell, delimiter_);
-        if (!value) context_.Fail(number, sampleText, "value " + Quoted(cell) + at() + " is not a finite number");
-        if (std::fabs(*value) > Limits::kLargestValue) {
-            context_.Fail(number, sampleText, "value " + Quoted(cell) + at() + " is out of range");
+        if (const char* fault = ValueFault(value)) {
+            context_.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " " + fault);
         }
         return *value;
     }
@@ -241,12 +234,12 @@ private:
             }
             FieldsOfLine(line, number);
             const std::optional<double> wavelength = ParseCell(Trim(fields_[0]), delimiter_);
-            if (!wavelength || *wavelength < 100.0 || *wavelength > 3000.0) {
+            if (!wavelength || !IsOpticalWavelength(*wavelength)) {
                 Fail(number, Quoted(Trim(fields_[0])) + " is not a wavelength in nm");
             }
             std::vector<double> row(sampleCount);
             for (std::size_t s = 0; s < sampleCount; ++s) {
-                row[s] = Cell(fields_[s + 1], number, Quoted(columnSamples_[s].id), 0.0, s + 2);
+                row[s] = Cell(fields_[s + 1], number, columnSamples_[s].id, 0.0, s + 2);
             }
             rows.emplace_back(*wavelength, values.size());
             values.push_back(std::move(row));

@@ -4,11 +4,16 @@
 // expands no entity but the five predefined ones and character references.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +85,8 @@ struct Entry {
     pugi::xml_node object;
     pugi::xml_node spectrum;
     std::size_t objectIndex;
+    std::size_t objectLine = 0;    // 1-based, 0 when unknown
+    std::size_t spectrumLine = 0;
 };
 
 class Cxf3Source final : public SampleSource {
@@ -109,14 +116,14 @@ public:
         sample = Sample{};
         sample.position = next_;
         sample.objectIndex = entry.objectIndex;
-        sample.line = LineOf(entry.object);
+        sample.line = entry.objectLine;
         sample.id = entry.object.attribute("Id").value();
         if (sample.id.empty()) sample.id = std::to_string(entry.objectIndex);
         sample.name = entry.object.attribute("Name").value();
         double start = 0.0;
         sample.values = Values(entry, sample, start);
         const std::vector<double>& wavelengths = context_.info.wavelengths;
-        if (sample.values.size() != wavelengths.size() || std::fabs(start - wavelengths.front()) > 0.01) {
+        if (sample.values.size() != wavelengths.size() || std::fabs(start - wavelengths.front()) > kWavelengthTolerance) {
             std::vector<double> own;
             for (std::size_t i = 0; i < sample.values.size(); ++i) own.push_back(start + increment_ * double(i));
             context_.Fail(sample.line, Quoted(sample.id),
@@ -129,8 +136,9 @@ public:
 private:
     [[noreturn]] void Fail(std::size_t line, const std::string& message) const { context_.Fail(line, "", message); }
 
-    // The 1-based line of a byte offset; offsets are asked in ascending order
-    // mostly, so counting goes on from the last answer.
+    // The 1-based line of a byte offset. Offsets are asked in ascending order
+    // (the entries' lines all at once, by FindLines), so counting goes on from
+    // the last answer and starts again only for an earlier offset.
     std::size_t LineAt(std::size_t offset) {
         offset = std::min(offset, document_.size());
         if (offset < countedTo_) {
@@ -150,9 +158,6 @@ private:
         return offset >= 0 ? LineAt(static_cast<std::size_t>(offset)) : 0;
     }
 
-    // A number of an attribute or of the spectrum text.
-    std::optional<double> Number(const char* text) const { return ParseDecimal(text); }
-
     // Every cc:ColorSpecification with its wavelength range and condition.
     void ReadSpecifications(pugi::xml_node root) {
         for (pugi::xml_node node = Descendant(root, "ColorSpecificationCollection").first_child(); node;
@@ -164,13 +169,13 @@ private:
             if (range) {
                 const std::size_t line = LineOf(range);
                 if (const pugi::xml_attribute start = Attribute(range, "StartWL")) {
-                    specification.startWavelength = Number(start.value());
+                    specification.startWavelength = ParseDecimal(start.value());
                     if (!specification.startWavelength) {
                         Fail(line, "StartWL " + Quoted(start.value()) + " is not a wavelength");
                     }
                 }
                 if (const pugi::xml_attribute increment = Attribute(range, "Increment")) {
-                    specification.increment = Number(increment.value());
+                    specification.increment = ParseDecimal(increment.value());
                     if (!specification.increment || !(*specification.increment >= 0.1) ||
                         *specification.increment > 100.0) {
                         Fail(line, "Increment " + Quoted(increment.value()) + " is not a wavelength step in nm");
@@ -181,11 +186,13 @@ private:
             // M1_Part1, M2_UVExcluded) or, failing that, by the Id.
             pugi::xml_node measurement = Descendant(node, "MeasurementSpec");
             if (measurement) {
-                measurement.traverse(conditionFinder_);
-                specification.condition = conditionFinder_.found;
-                conditionFinder_.found.clear();
+                ConditionFinder finder;
+                measurement.traverse(finder);
+                specification.condition = std::move(finder.found);
             }
             if (specification.condition.empty()) specification.condition = ConditionIn(specification.id);
+            // A repeated Id names the first specification of that Id.
+            specificationIndex_.emplace(specification.id, specifications_.size());
             specifications_.push_back(std::move(specification));
         }
     }
@@ -215,11 +222,9 @@ private:
         }
     };
 
-    const ColorSpecification* Specification(const std::string& id) const {
-        for (const ColorSpecification& specification : specifications_) {
-            if (specification.id == id) return &specification;
-        }
-        return nullptr;
+    const ColorSpecification* Specification(std::string_view id) const {
+        const auto found = specificationIndex_.find(id);
+        return found == specificationIndex_.end() ? nullptr : &specifications_[found->second];
     }
 
     // A colour specification for the choice list: "CS_M1 (M1)".
@@ -234,23 +239,24 @@ private:
     void FindSpectra(pugi::xml_node root) {
         std::vector<Entry> all;
         std::vector<std::string> used;
+        std::set<std::string, std::less<>> seen;  // the same Ids as `used`, for finding them
         std::size_t objectIndex = 0;
         CollectionFinder finder;
         root.traverse(finder);
-        for (const pugi::xml_node& collection : finder.found) ReadCollection(collection, objectIndex, all, used);
+        for (const pugi::xml_node& collection : finder.found) ReadCollection(collection, objectIndex, all, used, seen);
         if (all.empty()) Fail(0, "no cc:Object with a cc:ReflectanceSpectrum in cc:ColorValues");
         context_.info.colorSpecifications = used;
         const std::string chosen = Choose(used);
         context_.info.colorSpecification = chosen;
+        FindLines(all);
         std::vector<bool> taken(objectIndex + 1, false);
         std::vector<bool> present(objectIndex + 1, false);
         for (const Entry& entry : all) {
             present[entry.objectIndex] = true;
             if (entry.spectrum.attribute("ColorSpecification").value() != chosen) continue;
             if (taken[entry.objectIndex]) {
-                Fail(LineOf(entry.spectrum), "object " + std::to_string(entry.objectIndex) +
-                                                 " has two spectra under the colour specification " +
-                                                 Describe(chosen));
+                Fail(entry.spectrumLine, "object " + std::to_string(entry.objectIndex) +
+                                             " has two spectra under the colour specification " + Describe(chosen));
             }
             taken[entry.objectIndex] = true;
             entries_.push_back(entry);
@@ -261,9 +267,11 @@ private:
             context_.Warn(0, "", std::to_string(without) + " objects have no spectrum under the colour specification " +
                                      Describe(chosen) + "; they are skipped");
         }
+        // Every entry is under the chosen specification: its grid serves them all.
         const ColorSpecification* specification = Specification(chosen);
         increment_ = specification != nullptr && specification->increment ? *specification->increment
                                                                             : kDefaultIncrement;
+        if (specification != nullptr) defaultStart_ = specification->startWavelength;
         // The grid of the file is that of its first spectrum.
         Sample first;
         first.id = entries_.front().object.attribute("Id").value();
@@ -273,19 +281,36 @@ private:
         for (std::size_t i = 0; i < values.size(); ++i) context_.info.wavelengths.push_back(start + increment_ * double(i));
     }
 
+    // The lines of every object and spectrum, counted in one pass in document
+    // order: nested collections give the entries in another order, and
+    // counting from the start for each would take time quadratic in the
+    // document's size.
+    void FindLines(std::vector<Entry>& all) {
+        std::vector<std::pair<std::size_t, std::size_t*>> wanted;  // offset, the line to set
+        wanted.reserve(2 * all.size());
+        const auto want = [&wanted](const pugi::xml_node& node, std::size_t& line) {
+            const std::ptrdiff_t offset = node.offset_debug();
+            if (offset >= 0) wanted.emplace_back(static_cast<std::size_t>(offset), &line);
+        };
+        for (Entry& entry : all) {
+            want(entry.object, entry.objectLine);
+            want(entry.spectrum, entry.spectrumLine);
+        }
+        std::sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [offset, line] : wanted) *line = LineAt(offset);
+    }
+
     // Objects of one more cc:ObjectCollection.
     void ReadCollection(const pugi::xml_node& collection, std::size_t& objectIndex, std::vector<Entry>& all,
-                        std::vector<std::string>& used) {
+                        std::vector<std::string>& used, std::set<std::string, std::less<>>& seen) {
         for (pugi::xml_node object = collection.first_child(); object; object = object.next_sibling()) {
             if (object.type() != pugi::node_element || LocalName(object) != "Object") continue;
             ++objectIndex;
             const pugi::xml_node values = Child(object, "ColorValues");
             for (pugi::xml_node spectrum = values.first_child(); spectrum; spectrum = spectrum.next_sibling()) {
                 if (spectrum.type() != pugi::node_element || LocalName(spectrum) != "ReflectanceSpectrum") continue;
-                const std::string id = spectrum.attribute("ColorSpecification").value();
-                bool known = false;
-                for (const std::string& u : used) known = known || u == id;
-                if (!known) used.push_back(id);
+                std::string id = spectrum.attribute("ColorSpecification").value();
+                if (seen.insert(id).second) used.push_back(std::move(id));
                 all.push_back({object, spectrum, objectIndex});
             }
         }
@@ -320,21 +345,18 @@ private:
                     " among those with spectra: " + Join(described, ", "));
     }
 
-    // The values of one spectrum, and its first wavelength.
+    // The values of one spectrum of the chosen specification, and its first wavelength.
     std::vector<double> Values(const Entry& entry, const Sample& sample, double& start) {
-        const std::size_t line = LineOf(entry.spectrum);
+        const std::size_t line = entry.spectrumLine;
         const std::string sampleText = Quoted(sample.id);
         const pugi::xml_attribute startAttribute = Attribute(entry.spectrum, "StartWL");
-        const ColorSpecification* specification = Specification(entry.spectrum.attribute("ColorSpecification").value());
-        std::optional<double> first;
+        std::optional<double> first = defaultStart_;
         if (startAttribute) {
-            first = Number(startAttribute.value());
+            first = ParseDecimal(startAttribute.value());
             if (!first) context_.Fail(line, sampleText, "StartWL " + Quoted(startAttribute.value()) + " is not a wavelength");
-        } else if (specification != nullptr) {
-            first = specification->startWavelength;
         }
         if (!first) context_.Fail(line, sampleText, "the spectrum has no StartWL");
-        if (!(*first >= 100.0 && *first <= 3000.0)) {
+        if (!IsOpticalWavelength(*first)) {
             context_.Fail(line, sampleText, "StartWL " + Nanometres(*first) + " is not an optical wavelength");
         }
         start = *first;
@@ -347,22 +369,21 @@ private:
             const std::size_t begin = at;
             while (at < text.size() && !(text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
             const std::string_view token = text.substr(begin, at - begin);
-            const double wavelength = start + increment_ * double(values.size());
             if (values.size() >= Limits::kMostWavelengths) {
                 context_.Fail(line, sampleText,
                               "more than " + std::to_string(Limits::kMostWavelengths) + " values in the spectrum");
             }
             const std::optional<double> value = ParseDecimal(token);
-            const std::string where = " at " + Nanometres(wavelength) + " nm";
-            if (!value) context_.Fail(line, sampleText, "value " + Quoted(token) + where + " is not a finite number");
-            if (std::fabs(*value) > Limits::kLargestValue) {
-                context_.Fail(line, sampleText, "value " + Quoted(token) + where + " is out of range");
+            // The place of the value, written only for a message.
+            const auto where = [&] { return " at " + Nanometres(start + increment_ * double(values.size())) + " nm"; };
+            if (const char* fault = ValueFault(value)) {
+                context_.Fail(line, sampleText, "value " + Quoted(token) + where() + " " + fault);
             }
             values.push_back(*value);
         }
         if (values.empty()) context_.Fail(line, sampleText, "the spectrum has no values");
-        if (start + increment_ * double(values.size() - 1) > 3000.0) {
-            context_.Fail(line, sampleText, "the spectrum reaches beyond 3000 nm");
+        if (start + increment_ * double(values.size() - 1) > kLongestWavelength) {
+            context_.Fail(line, sampleText, "the spectrum reaches beyond " + Nanometres(kLongestWavelength) + " nm");
         }
         return values;
     }
@@ -371,10 +392,14 @@ private:
     std::string document_;
     pugi::xml_document xml_;
     std::vector<ColorSpecification> specifications_;
-    ConditionFinder conditionFinder_;
+    // Id -> index into specifications_. The Id sets are ordered, not hashed:
+    // a lookup costs log n comparisons whatever Ids a hostile document picks.
+    std::map<std::string, std::size_t, std::less<>> specificationIndex_;
     std::vector<Entry> entries_;
     std::size_t next_ = 0;
+    // The grid of the chosen specification.
     double increment_ = kDefaultIncrement;
+    std::optional<double> defaultStart_;  // for spectra without a StartWL of their own
     std::size_t countedTo_ = 0;
     std::size_t countedLines_ = 1;
 };

@@ -1,6 +1,7 @@
 // The spectral field names of measurement files.
 #include <string>
 
+#include "source.h"
 #include "spektrel_readers.hpp"
 #include "spektrel_readers_text.hpp"
 
@@ -25,7 +26,7 @@ std::optional<double> WavelengthOfFieldName(const std::string& fieldName) {
     if (name.empty() || !(name[0] >= '0' && name[0] <= '9')) return std::nullopt;
     const std::optional<double> wavelength = ParseDecimal(name);
     // A plausible optical wavelength; anything else is some other numeric field.
-    if (!wavelength || *wavelength < 100.0 || *wavelength > 3000.0) return std::nullopt;
+    if (!wavelength || !IsOpticalWavelength(*wavelength)) return std::nullopt;
     return wavelength;
 }
 

@@ -38,10 +38,7 @@ Format DetectFormat(std::string_view firstBytes, const std::string& path) {
     if (!text.empty() && text[0] == '<') return Format::Cxf3;
     const std::size_t firstEnd = text.find_first_of(" \t\r\n");
     const std::string_view firstToken = text.substr(0, firstEnd);
-    if (firstToken == "CTI1" || firstToken == "CTI2" || firstToken == "CTI3" || firstToken == "SPECT" ||
-        firstToken == "CAL") {
-        return Format::Argyll;
-    }
+    if (IsArgyllSheetType(firstToken)) return Format::Argyll;
     if (HasLineStarting(text, "BEGIN_DATA") || HasLineStarting(text, "NUMBER_OF_FIELDS") ||
         StartsWithIgnoreCase(firstToken, "CGATS") || StartsWithIgnoreCase(firstToken, "IT8") ||
         StartsWithIgnoreCase(firstToken, "ISO28178")) {
@@ -52,18 +49,6 @@ Format DetectFormat(std::string_view firstBytes, const std::string& path) {
     if (extension == "CGATS" || extension == "IT8" || extension == "CGT") return Format::Cgats;
     if (extension == "CXF" || extension == "MXF") return Format::Cxf3;
     return Format::Csv;
-}
-
-// Names for messages.
-const char* FormatName(Format format) {
-    switch (format) {
-        case Format::Automatic: return "automatic";
-        case Format::Cgats: return "CGATS";
-        case Format::Argyll: return "ArgyllCMS";
-        case Format::Csv: return "CSV";
-        case Format::Cxf3: return "CxF3";
-    }
-    return "unknown";
 }
 
 }  // namespace spektrel::readers

@@ -10,9 +10,6 @@
 namespace spektrel::readers {
 namespace {
 
-// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
-constexpr double kWavelengthTolerance = 0.01;
-
 // Index of the wavelength within the tolerance, or npos.
 std::size_t ColumnAt(const std::vector<double>& wavelengths, double wavelength) {
     const auto found = std::lower_bound(wavelengths.begin(), wavelengths.end(), wavelength - kWavelengthTolerance);
@@ -75,9 +72,11 @@ GridSelection::GridSelection(const FileInfo& info, const Grid& grid, const std::
 void GridSelection::Pick(const Sample& sample, double divisor, float* values) const {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const std::size_t column = columns_[i];
+        // Every column is one of the file's wavelengths: the constructor
+        // refuses a grid with a point the file lacks.
         if (column >= sample.values.size()) {
             throw ReadError(path_, sample.line, SampleText(sample),
-                            "the sample has no value at " + Nanometres(wavelengths_.at(std::min(column, wavelengths_.size() - 1))) + " nm");
+                            "the sample has no value at " + Nanometres(wavelengths_[column]) + " nm");
         }
         const double value = sample.values[column] / divisor;
         if (!(std::fabs(value) <= static_cast<double>(FLT_MAX))) {

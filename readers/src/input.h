@@ -32,8 +32,6 @@ class Input {
 public:
     Input(std::unique_ptr<ByteSource> source, std::string name);
 
-    const std::string& Name() const { return name_; }
-
     // The first bytes of the input (up to `size`, fewer at its end), not
     // consumed. A UTF-8 byte-order mark is skipped and never seen.
     std::string_view Peek(std::size_t size);

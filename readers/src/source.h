@@ -3,9 +3,13 @@
 #ifndef SPEKTREL_READERS_SOURCE_H
 #define SPEKTREL_READERS_SOURCE_H
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "input.h"
@@ -27,6 +31,39 @@ struct ReadContext {
 
 // How messages name a sample: its id quoted.
 std::string SampleText(const Sample& sample);
+
+// Wavelengths in files are decimal numbers; this much difference is the same wavelength.
+inline constexpr double kWavelengthTolerance = 0.01;
+
+// The wavelengths a file may name, in nm; any other number is no optical
+// wavelength (a field name "R5000" is some other numeric field).
+inline constexpr double kShortestWavelength = 100.0;
+inline constexpr double kLongestWavelength = 3000.0;
+inline bool IsOpticalWavelength(double nm) { return nm >= kShortestWavelength && nm <= kLongestWavelength; }
+
+// In a list of (wavelength, column) sorted by wavelength, the index of the
+// first entry that is the same wavelength as the one before it; 0 when no
+// wavelength occurs twice.
+inline std::size_t FirstDuplicateWavelength(const std::vector<std::pair<double, std::size_t>>& sorted) {
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        if (std::fabs(sorted[i].first - sorted[i - 1].first) < kWavelengthTolerance) return i;
+    }
+    return 0;
+}
+
+// Why a spectral value as read is refused, for the end of a message: "is not
+// a finite number" when nothing was read, "is out of range" beyond
+// Limits::kLargestValue; nullptr for a value that is kept.
+inline const char* ValueFault(const std::optional<double>& value) {
+    if (!value) return "is not a finite number";
+    if (std::fabs(*value) > Limits::kLargestValue) return "is out of range";
+    return nullptr;
+}
+
+// The sheet types ArgyllCMS writes in the first line of its files.
+inline bool IsArgyllSheetType(std::string_view type) {
+    return type == "CTI1" || type == "CTI2" || type == "CTI3" || type == "SPECT" || type == "CAL";
+}
 
 // One format's reader. The constructor reads the header and fills
 // context.info (wavelengths, declared scale, CxF3 colour specifications).

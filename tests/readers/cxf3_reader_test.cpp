@@ -117,6 +117,66 @@ TEST_F(Cxf3Reader, GridFromTheSpecificationOrTenNanometres) {
     EXPECT_EQ(samples[1].name, "b");
 }
 
+// Objects are read collection by collection, the collections in document
+// order, so nested ones give them out of document order; each object also
+// carries a spectrum under a specification of its own, and the chosen one
+// stands among them. Lines and values are still each object's own.
+TEST_F(Cxf3Reader, NestedCollectionsAndManySpecificationsKeepEachObjectsLineAndValues) {
+    // "(" opens a collection, ")" closes one, a digit is object oN; the
+    // objects are numbered in the order they are read.
+    const std::string layout = "((( 5 ) 3 4 ) 1 ( 6 ) 2 )";
+    std::string text = "<?xml version=\"1.0\"?>\n<cc:CxF xmlns:cc=\"http://colorexchangeformat.com/CxF3-core\">\n"
+                       "<cc:Resources>\n";
+    std::size_t line = 3;
+    std::vector<std::size_t> objectLines(7), spectrumLines(7);
+    const auto add = [&](const std::string& part) {
+        text += part + "\n";
+        ++line;
+    };
+    for (const char c : layout) {
+        if (c == '(') add("<cc:ObjectCollection>");
+        if (c == ')') add("</cc:ObjectCollection>");
+        if (c < '1' || c > '6') continue;
+        const std::string n(1, c);
+        objectLines[c - '0'] = line + 1;
+        add("<cc:Object Id=\"o" + n + "\"><cc:ColorValues>");
+        add("<cc:ReflectanceSpectrum ColorSpecification=\"own" + n + "\">9 9 9</cc:ReflectanceSpectrum>");
+        spectrumLines[c - '0'] = line + 1;
+        add("<cc:ReflectanceSpectrum ColorSpecification=\"CS_M2\">0." + n + " 0.5</cc:ReflectanceSpectrum>");
+        add("</cc:ColorValues></cc:Object>");
+    }
+    text += "<cc:ColorSpecificationCollection>\n";
+    for (const char* id : {"own4", "own1", "own6", "CS_M2", "own2", "own5", "own3"}) {
+        const std::string range = std::string(id) == "CS_M2" ? "StartWL=\"400\" Increment=\"20\"" : "StartWL=\"500\"";
+        text += "<cc:ColorSpecification Id=\"" + std::string(id) + "\"><cc:MeasurementSpec><cc:WavelengthRange " +
+                range + "/></cc:MeasurementSpec></cc:ColorSpecification>\n";
+    }
+    text += "</cc:ColorSpecificationCollection>\n</cc:Resources>\n</cc:CxF>\n";
+
+    Options m2;
+    m2.colorSpecification = "M2";
+    FileInfo info;
+    const std::vector<Sample> samples = ReadText({text, "nested.cxf", m2}, nullptr, &info);
+    EXPECT_EQ(info.colorSpecification, "CS_M2");
+    EXPECT_EQ(info.colorSpecifications.size(), 7u);
+    EXPECT_EQ(info.wavelengths, (std::vector<double>{400, 420}));
+    ASSERT_EQ(samples.size(), 6u);
+    for (std::size_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const Sample& sample = samples[n - 1];
+        EXPECT_EQ(sample.id, "o" + std::to_string(n));
+        EXPECT_EQ(sample.objectIndex, n);
+        EXPECT_EQ(sample.line, objectLines[n]);
+        EXPECT_EQ(sample.values, (std::vector<double>{double(n) / 10.0, 0.5}));
+    }
+    // A fault in the object read last names its spectrum's line.
+    std::string faulty = text;
+    faulty.replace(faulty.find(">0.6 "), 5, ">0.6x ");
+    const ReadError error = ErrorOf([&] { ReadText({faulty, "nested.cxf", m2}); });
+    EXPECT_EQ(error.Line(), spectrumLines[6]);
+    EXPECT_TRUE(Mentions(error.what(), {"sample 'o6'", "value '0.6x' at 400 nm is not a finite number"}));
+}
+
 TEST_F(Cxf3Reader, NothingOutsideTheDocumentIsLoaded) {
     const std::string external =
         "<!DOCTYPE cc:CxF [<!ENTITY secret SYSTEM \"file:///etc/hostname\"> <!ENTITY big \"xxxxxxxx\">]>\n";
