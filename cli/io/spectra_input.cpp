@@ -17,10 +17,10 @@ constexpr double kSmallestPlausiblePercent = 2.0;
 readers::Options ReaderOptions(SpectrumKind kind, const SpectraOptions& given) {
     readers::Options options;
     options.colorSpecification = given.colorSpecification;
-    // Light-source power has no reflectance scale; the factor scale leaves it as written.
-    if (kind == SpectrumKind::LightSource) {
-        options.scale = readers::Scale::Factor;
-    } else if (given.scale) {
+    // Light-source power has no reflectance scale: the reader takes it as
+    // written, without a scale decision or warnings about one.
+    options.reflectance = kind == SpectrumKind::Reflectance;
+    if (options.reflectance && given.scale) {
         options.scale =
             *given.scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
     }

@@ -352,6 +352,21 @@ class ColorTests(ToolTestCase):
         self.assertIn("GREEN", result.stderr)
         self.assertIn("no correlated colour temperature", result.stderr)
 
+    def test_light_source_power_is_taken_as_written_without_a_scale_warning(self):
+        # Lamp power well above 2 is no sign of percent: light sources have no reflectance scale.
+        result = self.ok("color", fixture("light_sources.csv"), "--source", "yxy", "--format", "csv")
+        self.assertNotIn("warning", result.stderr)
+        rows = {row["SAMPLE_ID"]: row for row in csv_rows(result.stdout)}
+        with open(fixture("light_sources.csv"), encoding="utf-8") as handle:
+            lamps = list(csv.DictReader(handle))
+        self.assertTrue(any(float(lamp["380"]) > 2 for lamp in lamps))
+        for lamp in lamps:
+            values = [f32(float(lamp[str(nm)])) for nm in BANDS]
+            code, expected = self.library.color(values, 3, 0, 240)
+            self.assertEqual(code, 0)
+            got = tuple(f32(float(rows[lamp["SAMPLE_ID"]][key])) for key in ("XYY_X", "XYY_Y", "XYY_CAPY"))
+            self.assertEqual(got, tuple(f32(v) for v in expected), lamp["SAMPLE_ID"])
+
     def test_user_illuminant_is_registered_with_the_library(self):
         with open(fixture("user_illuminant_d65.csv"), encoding="utf-8") as handle:
             power = [f32(float(row["D65"])) for row in csv.DictReader(handle)]
