@@ -507,12 +507,16 @@ class FileFormatTests(ToolTestCase):
                 self.assertIn(b"standard input", piped.stderr)
 
     def test_standard_input_is_named_as_such_and_a_contradicted_scale_warned_once(self):
-        with open(fixture("samples_factor.csv"), "rb") as handle:
-            piped = subprocess.run([TOOL, "color", "-", "--scale", "percent"],
-                                   stdin=handle, capture_output=True, timeout=60)
-        self.assertEqual(piped.returncode, 0, piped.stderr)
-        self.assertIn(b"of standard input (D65/10", piped.stdout)
-        self.assertEqual(piped.stderr.count(b"looks like reflectance factors"), 1, piped.stderr)
+        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),
+                                           ("samples_percent.cgats", "factor", b"looks like percent")):
+            with self.subTest(scale=scale):
+                with open(fixture(name), "rb") as handle:
+                    piped = subprocess.run([TOOL, "color", "-", "--scale", scale],
+                                           stdin=handle, capture_output=True, timeout=60)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                self.assertIn(b"of standard input (D65/10", piped.stdout)
+                self.assertEqual(piped.stderr.count(b"warning"), 1, piped.stderr)
+                self.assertEqual(piped.stderr.count(contradiction), 1, piped.stderr)
 
     def test_cxf3_with_several_conditions_needs_a_choice(self):
         result = self.fails(1, "color", fixture("formats", "conditions.cxf"),
