@@ -773,6 +773,38 @@ class UnwritableResultsTests(ToolTestCase):
                 self.assertIn("partial file was removed", result.stderr)
                 self.assertFalse(os.path.exists(path))
 
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
+    def test_a_writable_file_in_a_closed_directory_gets_every_format(self):
+        # The tool runs as a user without root's privileges who may write the
+        # -o file but not its directory; the rows wait in $TMPDIR instead.
+        user = 40125
+        os.chmod(self.temporary, 0o755)
+        closed = os.path.join(self.temporary, "closed")
+        scratch = os.path.join(self.temporary, "scratch")
+        os.mkdir(closed, 0o755)
+        os.mkdir(scratch, 0o700)
+        os.chown(scratch, user, user)
+        path = os.path.join(closed, "out")
+        open(path, "wb").close()
+        os.chown(path, user, user)
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+
+        sample = fixture("samples_percent.cgats")
+        for output_format in ("table", "csv", "json", "cgats"):
+            with self.subTest(format=output_format):
+                result = subprocess.run([TOOL, "color", sample, "--format", output_format, "-o", path],
+                                        capture_output=True, text=True, preexec_fn=as_user,
+                                        env=dict(os.environ, TMPDIR=scratch), timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(path, "rb") as handle:
+                    self.assertEqual(handle.read(), run_bytes("color", sample, "--format", output_format).stdout)
+        self.assertEqual(os.listdir(closed), ["out"])
+        self.assertEqual(os.listdir(scratch), [])
+
     def test_no_place_for_the_rows_is_status_3_before_any_input_is_read(self):
         environment = dict(os.environ, TMPDIR="/nonexistent/tmp")
         result = subprocess.run([TOOL, "color", fixture("samples_percent.cgats"), "--format", "csv"],
