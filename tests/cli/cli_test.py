@@ -408,6 +408,14 @@ class ColorTests(ToolTestCase):
         self.assertLess(ten[1]["D65"]["CCT"], default[1]["D65"]["CCT"] - 20)
         self.assertIn("2° observer", self.ok("color", "--help").stdout)
 
+    def test_light_source_table_names_only_the_observer_used(self):
+        for observer, other in (("2", "10"), ("10", "2")):
+            with self.subTest(observer=observer):
+                text = self.ok("color", fixture("light_sources.csv"), "--source", "xyz,yxy,cct",
+                               "--observer", observer).stdout
+                self.assertIn("(light source, %s° observer)" % observer, text.splitlines()[0])
+                self.assertNotIn("%s°" % other, text)
+
     def test_thread_count_changes_nothing_but_the_speed(self):
         # Several chunks of the batch library, with refused items (zero spectra have no chromaticity) among them.
         count = 40000
