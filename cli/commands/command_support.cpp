@@ -73,6 +73,19 @@ Threads ResolveThreads(int threads) {
     return Threads{threads};
 }
 
+// --status
+void AddDensityStatusOption(CLI::App& command, int& status) {
+    command.add_option("--status", status, "Density status, 0 to 4")->capture_default_str();
+}
+
+// The statuses the density export knows.
+int32_t ResolveDensityStatus(int status) {
+    if (status < 0 || status > 4) {
+        throw UsageError("--status: " + std::to_string(status) + " is not a status from 0 to 4");
+    }
+    return status;
+}
+
 // Illuminant and observer as people write them.
 std::string Colorimetry::Label() const {
     return IlluminantName(illuminant) + "/" + ObserverDegrees(observer) + "°";

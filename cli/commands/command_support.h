@@ -61,6 +61,12 @@ void AddThreadsOption(CLI::App& command, int& threads);
 // The checked --threads value; UsageError for a negative count.
 Threads ResolveThreads(int threads);
 
+// Adds --status to a command that computes densities.
+void AddDensityStatusOption(CLI::App& command, int& status);
+
+// The checked --status value; UsageError outside 0 to 4.
+int32_t ResolveDensityStatus(int status);
+
 // The checked selection: library ids and what to call them.
 struct Colorimetry {
     int32_t illuminant = 3;

@@ -98,9 +98,7 @@ int RunMeasure(const MeasureCommandOptions& options) {
     colorimetryOptions.observer = options.observer;
     colorimetryOptions.userIlluminantFile = options.userIlluminantFile;
     const Colorimetry colorimetry = ResolveColorimetry(colorimetryOptions);
-    if (options.status < 0 || options.status > 4) {
-        throw UsageError("--status: " + std::to_string(options.status) + " is not a status from 0 to 4");
-    }
+    const int32_t densityStatus = ResolveDensityStatus(options.status);
 
     const InstrumentRecord instrument = ReadInstrumentRecord(options.instrumentFile);
     CalibrationData calibration = ReadCalibrationRecord(options.calibrationFile);
@@ -114,10 +112,10 @@ int RunMeasure(const MeasureCommandOptions& options) {
     table.title = "Measurement of " + Join(options.rawFiles, ", ") + " (" + colorimetry.Label() + ")";
     table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
     table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");
-    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(options.status));
+    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(densityStatus));
     const std::size_t idColumn = table.AddColumn("SAMPLE_ID", "Id", false);
     const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
-    ReportColumns columns = AddReportColumns(table, options.status, options.withSpectrum);
+    ReportColumns columns = AddReportColumns(table, densityStatus, options.withSpectrum);
 
     bool allMeasured = true;
     for (std::size_t r = 0; r < raws.size(); ++r) {
@@ -146,7 +144,7 @@ int RunMeasure(const MeasureCommandOptions& options) {
             continue;
         }
         FillReportRow(table, columns, row, factor.values, colorimetry.illuminant, colorimetry.observer,
-                      options.status, file);
+                      densityStatus, file);
     }
     AddReportFootnotes(table, columns);
 
@@ -175,7 +173,7 @@ RegisteredCommand RegisterMeasureCommand(CLI::App& app) {
         ->capture_default_str();
     command->add_option("--user-illuminant", options->userIlluminantFile,
                         "Spectral power of the USER illuminant (97 values, 300 to 780 nm)");
-    command->add_option("--status", options->status, "Density status, 0 to 4")->capture_default_str();
+    AddDensityStatusOption(*command, options->status);
     command->add_flag("--update-calibration", options->updateCalibration,
                       "Write the measured conditions and compensated offsets back into the calibration file");
     command->add_flag("--spectrum", options->withSpectrum, "Also give the 36 radiance factors 380 to 730 nm");
