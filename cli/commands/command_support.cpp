@@ -28,7 +28,7 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output) {
                      "No progress lines or notes on standard error (warnings and errors stay)");
 }
 
-// --illuminant, --observer, --user-illuminant, --scale.
+// --illuminant, --observer, --user-illuminant.
 void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry) {
     command.add_option("--illuminant", colorimetry.illuminant, "Illuminant: " + IlluminantNames())
         ->capture_default_str();

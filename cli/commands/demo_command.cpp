@@ -118,7 +118,8 @@ int RunDemo(const DemoCommandOptions& options) {
                                           DescribeCall("_CalcVirRadianceFactor", factor.code));
                 continue;
             }
-            FillReportRow(table, columns, row, factor.values, illuminant, observer, densityStatus, where);
+            FillReportRow(table, columns, row, factor.values, Colorimetry{illuminant, observer, ""}, densityStatus,
+                          where);
             radianceFactors.push_back(factor.values);
         }
         if (sample.name == "brightened-paper" && radianceFactors.size() == std::size(kDemoIlluminants)) {

@@ -20,9 +20,7 @@ namespace {
 // The options of the command as given on the command line.
 struct MeasureCommandOptions {
     OutputOptions output;
-    std::string illuminant = "D65";
-    std::string observer = "10";
-    std::string userIlluminantFile;
+    ColorimetryOptions colorimetry;
     std::string instrumentFile;
     std::string calibrationFile;
     std::vector<std::string> rawFiles;
@@ -91,13 +89,10 @@ int FinishRunThenUpdate(const ResultTable& table, const MeasureCommandOptions& o
 int RunMeasure(const MeasureCommandOptions& options) {
     ParseOutputFormat(options.output.format);
     std::vector<std::string> inputs = options.rawFiles;
-    inputs.insert(inputs.end(), {options.instrumentFile, options.calibrationFile, options.userIlluminantFile});
+    inputs.insert(inputs.end(),
+                  {options.instrumentFile, options.calibrationFile, options.colorimetry.userIlluminantFile});
     RefuseOutputOverInputs(options.output.output, inputs);
-    ColorimetryOptions colorimetryOptions;
-    colorimetryOptions.illuminant = options.illuminant;
-    colorimetryOptions.observer = options.observer;
-    colorimetryOptions.userIlluminantFile = options.userIlluminantFile;
-    const Colorimetry colorimetry = ResolveColorimetry(colorimetryOptions);
+    const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const int32_t densityStatus = ResolveDensityStatus(options.status);
 
     const InstrumentRecord instrument = ReadInstrumentRecord(options.instrumentFile);
@@ -143,8 +138,7 @@ int RunMeasure(const MeasureCommandOptions& options) {
             allMeasured = false;
             continue;
         }
-        FillReportRow(table, columns, row, factor.values, colorimetry.illuminant, colorimetry.observer,
-                      densityStatus, file);
+        FillReportRow(table, columns, row, factor.values, colorimetry, densityStatus, file);
     }
     AddReportFootnotes(table, columns);
 
@@ -167,11 +161,13 @@ RegisteredCommand RegisterMeasureCommand(CLI::App& app) {
     command->add_option("--calibration", options->calibrationFile, "Calibration record file (9360 bytes)")
         ->required();
     command->add_option("--raw", options->rawFiles, "Raw reading files (1584 bytes each)")->required();
-    command->add_option("--illuminant", options->illuminant, "Illuminant: " + IlluminantNames())
+    // Registered here rather than by AddColorimetryOptions, whose help for
+    // --user-illuminant differs from the one this command has always shown.
+    command->add_option("--illuminant", options->colorimetry.illuminant, "Illuminant: " + IlluminantNames())
         ->capture_default_str();
-    command->add_option("--observer", options->observer, "Standard observer in degrees: 2 or 10")
+    command->add_option("--observer", options->colorimetry.observer, "Standard observer in degrees: 2 or 10")
         ->capture_default_str();
-    command->add_option("--user-illuminant", options->userIlluminantFile,
+    command->add_option("--user-illuminant", options->colorimetry.userIlluminantFile,
                         "Spectral power of the USER illuminant (97 values, 300 to 780 nm)");
     AddDensityStatusOption(*command, options->status);
     command->add_flag("--update-calibration", options->updateCalibration,
