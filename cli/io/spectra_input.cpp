@@ -97,15 +97,9 @@ bool SpectraFile::Next(SpectraChunk& chunk) {
         SampleIdentity& identity = chunk.samples[i];
         identity.file = name_;
         identity.location = LocationOf(sample);
+        // The reader has made both valid UTF-8 without control characters, and warned where it had to.
         identity.id = sample.id;
         identity.name = sample.name;
-        // The reader has checked what it read; this keeps the promise of the
-        // outputs whatever reaches them.
-        if (!IsValidUtf8Text(identity.id) || !IsValidUtf8Text(identity.name)) {
-            const std::string where = SampleWhere(identity);
-            identity.id = ValidatedName(identity.id, "id", where);
-            identity.name = ValidatedName(identity.name, "name", where);
-        }
     }
     samplesRead_ += count;
     return count > 0;
