@@ -151,18 +151,30 @@ void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_
     table.SetText(row, columns.name, sample.name);
 }
 
-// Output, then the exit status that the sample errors call for.
-int FinishRun(const ResultTable& table, const OutputOptions& output) {
-    WriteOutput(output.output, FormatResults(table, ParseOutputFormat(output.format)));
+namespace {
+
+// The exit status that the sample errors call for, once the results are out.
+int SampleErrorStatus() {
     diagnostics().FinishSampleErrors();
     return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+}
+
+}  // namespace
+
+// Output, then the exit status.
+int FinishRun(const ResultTable& table, const OutputOptions& output) {
+    return FinishRunWithText(output.output, FormatResults(table, ParseOutputFormat(output.format)));
+}
+
+int FinishRunWithText(const std::string& path, const std::string& text) {
+    WriteOutput(path, text);
+    return SampleErrorStatus();
 }
 
 // The rest of the rows, then the whole output.
 int FinishRun(ResultOutput& output, ResultTable& table) {
     output.Finish(table);
-    diagnostics().FinishSampleErrors();
-    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+    return SampleErrorStatus();
 }
 
 namespace {

@@ -103,6 +103,9 @@ void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_
 // Writes the results and ends the run: status 1 if any sample failed, else 0.
 int FinishRun(const ResultTable& table, const OutputOptions& output);
 
+// The same for results already formatted (an SVG report); `path` as WriteOutput takes it.
+int FinishRunWithText(const std::string& path, const std::string& text);
+
 // The same for results written chunk by chunk.
 int FinishRun(ResultOutput& output, ResultTable& table);
 
