@@ -18,19 +18,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kills=${1:-300}
-build=${2:-build}
+# Absolute from here on (a relative BUILD_DIR is taken from the top of the source tree).
+build=$(realpath -m "${2:-build}")
 tool="$build/cli/spektrel"
 if [ ! -x "$tool" ]; then
   tools/install-deps.sh
-  cmake --preset default
+  # The cache options of the default preset, in the build directory asked for.
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
   cmake --build "$build" --target spektrel_cli -j "$(nproc)"
 fi
 # On the disk of the build, not in a RAM file system, so that fsync costs what it costs.
-work=$(mktemp -d "$PWD/$build/kill-test-writeback.XXXXXX")
+work=$(mktemp -d "$build/kill-test-writeback.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$tool" "$kills" "$work" <<'EOF'
-import os, random, re, shutil, signal, stat, subprocess, sys, time
+import os, random, re, signal, stat, subprocess, sys, time
 
 tool, kills, work = os.path.abspath(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 records = os.path.join(work, "records")

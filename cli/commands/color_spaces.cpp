@@ -22,12 +22,12 @@ const ColorSpaceChoice kReflectanceSpaces[] = {
 
 const ColorSpaceChoice kSourceSpaces[] = {
     {"xyz", "XYZ", COLOR_XYZ, {"XYZ_X", "XYZ_Y", "XYZ_Z"}, {"X", "Y", "Z"}, {3, 3, 3}},
-    {"yxy", "Yxy", COLOR_YXY, {"XYY_X", "XYY_Y", "XYY_CAPY"}, {"x", "y", "Y (2°)"}, {4, 4, 3}},
+    {"yxy", "Yxy", COLOR_YXY, {"XYY_X", "XYY_Y", "XYY_CAPY"}, {"x", "y", "Y"}, {4, 4, 3}},
     {"cct",
      "correlated colour temperature",
      COLOR_CCT,
      {"XYZ_Y", "CCT", "CCT_DUV"},
-     {"Y (2°)", "CCT (K)", "Duv"},
+     {"Y", "CCT (K)", "Duv"},
      {3, 0, 4}},
 };
 

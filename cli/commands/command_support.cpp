@@ -28,7 +28,7 @@ void AddOutputOptions(CLI::App& command, OutputOptions& output) {
                      "No progress lines or notes on standard error (warnings and errors stay)");
 }
 
-// --illuminant, --observer, --user-illuminant, --scale.
+// --illuminant, --observer, --user-illuminant.
 void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry) {
     command.add_option("--illuminant", colorimetry.illuminant, "Illuminant: " + IlluminantNames())
         ->capture_default_str();
@@ -71,6 +71,19 @@ void AddThreadsOption(CLI::App& command, int& threads) {
 Threads ResolveThreads(int threads) {
     if (threads < 0) throw UsageError("--threads: " + std::to_string(threads) + " is not 0 or more");
     return Threads{threads};
+}
+
+// --status
+void AddDensityStatusOption(CLI::App& command, int& status) {
+    command.add_option("--status", status, "Density status, 0 to 4")->capture_default_str();
+}
+
+// The statuses the density export knows.
+int32_t ResolveDensityStatus(int status) {
+    if (status < 0 || status > 4) {
+        throw UsageError("--status: " + std::to_string(status) + " is not a status from 0 to 4");
+    }
+    return status;
 }
 
 // Illuminant and observer as people write them.
@@ -138,18 +151,30 @@ void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_
     table.SetText(row, columns.name, sample.name);
 }
 
-// Output, then the exit status that the sample errors call for.
-int FinishRun(const ResultTable& table, const OutputOptions& output) {
-    WriteOutput(output.output, FormatResults(table, ParseOutputFormat(output.format)));
+namespace {
+
+// The exit status that the sample errors call for, once the results are out.
+int SampleErrorStatus() {
     diagnostics().FinishSampleErrors();
     return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+}
+
+}  // namespace
+
+// Output, then the exit status.
+int FinishRun(const ResultTable& table, const OutputOptions& output) {
+    return FinishRunWithText(output.output, FormatResults(table, ParseOutputFormat(output.format)));
+}
+
+int FinishRunWithText(const std::string& path, const std::string& text) {
+    WriteOutput(path, text);
+    return SampleErrorStatus();
 }
 
 // The rest of the rows, then the whole output.
 int FinishRun(ResultOutput& output, ResultTable& table) {
     output.Finish(table);
-    diagnostics().FinishSampleErrors();
-    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+    return SampleErrorStatus();
 }
 
 namespace {

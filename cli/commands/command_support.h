@@ -61,6 +61,12 @@ void AddThreadsOption(CLI::App& command, int& threads);
 // The checked --threads value; UsageError for a negative count.
 Threads ResolveThreads(int threads);
 
+// Adds --status to a command that computes densities.
+void AddDensityStatusOption(CLI::App& command, int& status);
+
+// The checked --status value; UsageError outside 0 to 4.
+int32_t ResolveDensityStatus(int status);
+
 // The checked selection: library ids and what to call them.
 struct Colorimetry {
     int32_t illuminant = 3;
@@ -96,6 +102,9 @@ void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_
 
 // Writes the results and ends the run: status 1 if any sample failed, else 0.
 int FinishRun(const ResultTable& table, const OutputOptions& output);
+
+// The same for results already formatted (an SVG report); `path` as WriteOutput takes it.
+int FinishRunWithText(const std::string& path, const std::string& text);
 
 // The same for results written chunk by chunk.
 int FinishRun(ResultOutput& output, ResultTable& table);

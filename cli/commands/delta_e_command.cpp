@@ -184,10 +184,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     bool anyFile = false;
     for (const std::string& argument : options.samples) anyFile |= !ParseLabTriple(argument).has_value();
     const bool withFile = options.samples.size() > 1 && anyFile;
-    std::size_t fileColumn = 0;
-    if (withFile) fileColumn = table.AddColumn("FILE", "File", false);
-    const std::size_t idColumn = table.AddColumn("SAMPLE_ID", "Id", false);
-    const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
+    const SampleColumns sampleColumns = AddSampleColumns(table, withFile);
     const std::size_t labColumn = table.AddColumn("LAB_L", "L*");
     table.AddColumn("LAB_A", "a*");
     table.AddColumn("LAB_B", "b*");
@@ -211,9 +208,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
         for (std::size_t s = 0; s < entries.size(); ++s) {
             const LabEntry& sample = entries[s];
             const std::size_t row = table.AddRow();
-            if (withFile) table.SetText(row, fileColumn, sample.sample.file);
-            table.SetText(row, idColumn, sample.sample.id);
-            table.SetText(row, nameColumn, sample.sample.name);
+            SetSampleCells(table, sampleColumns, row, sample.sample);
             if (!sample.valid) continue;
             table.SetNumber(row, labColumn, sample.lab.L);
             table.SetNumber(row, labColumn + 1, sample.lab.a);

@@ -75,9 +75,7 @@ std::string FluorescenceLine(const DemoSample& sample, const PreRadFactorResult&
 int RunDemo(const DemoCommandOptions& options) {
     ParseOutputFormat(options.output.format);
     const int32_t observer = ObserverByDegrees(options.observer);
-    if (options.status < 0 || options.status > 4) {
-        throw UsageError("--status: " + std::to_string(options.status) + " is not a status from 0 to 4");
-    }
+    const int32_t densityStatus = ResolveDensityStatus(options.status);
     std::unique_ptr<DemoInstrument> demo = BuildDemoInstrument();
     if (!options.recordsDirectory.empty()) WriteDemoRecords(*demo, options.recordsDirectory);
 
@@ -86,13 +84,13 @@ int RunDemo(const DemoCommandOptions& options) {
     table.title = "Spektrel demo: a synthetic 128-pixel instrument, " + std::to_string(demo->samples.size()) +
                   " samples, raw readings to colour (" + ObserverDegrees(observer) + "° observer)";
     table.keywords.emplace_back("OBSERVER", ObserverDegrees(observer) + " degree");
-    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(options.status));
+    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(densityStatus));
     const std::size_t idColumn = table.AddColumn("SAMPLE_ID", "Id", false);
     const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
     // The table for people shows each sample by itself, named in its heading.
     table.columns[idColumn].hiddenFromPeople = true;
     table.columns[nameColumn].hiddenFromPeople = true;
-    ReportColumns columns = AddReportColumns(table, options.status, false);
+    ReportColumns columns = AddReportColumns(table, densityStatus, false);
     std::vector<std::string> fluorescenceNotes;
 
     CalibrationData calibration = demo->calibration;
@@ -120,7 +118,8 @@ int RunDemo(const DemoCommandOptions& options) {
                                           DescribeCall("_CalcVirRadianceFactor", factor.code));
                 continue;
             }
-            FillReportRow(table, columns, row, factor.values, illuminant, observer, options.status, where);
+            FillReportRow(table, columns, row, factor.values, Colorimetry{illuminant, observer, ""}, densityStatus,
+                          where);
             radianceFactors.push_back(factor.values);
         }
         if (sample.name == "brightened-paper" && radianceFactors.size() == std::size(kDemoIlluminants)) {
@@ -141,7 +140,7 @@ RegisteredCommand RegisterDemoCommand(CLI::App& app) {
         app.add_subcommand("demo", "Run the whole chain on a synthetic instrument (no input needed)");
     command->add_option("--observer", options->observer, "Standard observer in degrees: 2 or 10")
         ->capture_default_str();
-    command->add_option("--status", options->status, "Density status, 0 to 4")->capture_default_str();
+    AddDensityStatusOption(*command, options->status);
     command->add_option("--write-records", options->recordsDirectory,
                         "Also save the instrument, calibration and raw records in DIR, for 'measure'");
     AddOutputOptions(*command, options->output);

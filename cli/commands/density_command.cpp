@@ -28,15 +28,13 @@ struct DensityCommandOptions {
 int RunDensity(const DensityCommandOptions& options) {
     ParseOutputFormat(options.output.format);
     const SpectraOptions input = ResolveInput(options.input);
-    if (options.status < 0 || options.status > 4) {
-        throw UsageError("--status: " + std::to_string(options.status) + " is not a status from 0 to 4");
-    }
+    const int32_t densityStatus = ResolveDensityStatus(options.status);
     const Threads threads = ResolveThreads(options.threads);
     RefuseOutputOverInputs(options.output.output, options.files);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
-    table.title = "Status " + std::to_string(options.status) + " densities of " + InputNames(options.files);
-    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(options.status));
+    table.title = "Status " + std::to_string(densityStatus) + " densities of " + InputNames(options.files);
+    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(densityStatus));
     const SampleColumns sampleColumns = AddSampleColumns(table, options.files.size() > 1);
     const std::size_t first = table.AddColumn("D_RED", "D red", true, 3);
     table.AddColumn("D_GREEN", "D green", true, 3);
@@ -47,7 +45,7 @@ int RunDensity(const DensityCommandOptions& options) {
     for (const std::string& path : options.files) {
         SpectraFile file(path, SpectrumKind::Reflectance, input);
         ForEachChunk(file, [&](const SpectraChunk& chunk) {
-            DensitiesOfSpectra(chunk.Run(), options.status, threads, densities);
+            DensitiesOfSpectra(chunk.Run(), densityStatus, threads, densities);
             for (std::size_t s = 0; s < chunk.Size(); ++s) {
                 const SampleIdentity& sample = chunk.samples[s];
                 const std::size_t row = table.AddRow();
@@ -83,7 +81,7 @@ RegisteredCommand RegisterDensityCommand(CLI::App& app) {
     auto options = std::make_shared<DensityCommandOptions>();
     CLI::App* command = app.add_subcommand("density", "Red, green, blue and visual status densities");
     AddSpectraFiles(*command, options->files);
-    command->add_option("--status", options->status, "Density status, 0 to 4")->capture_default_str();
+    AddDensityStatusOption(*command, options->status);
     AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);

@@ -32,11 +32,9 @@ int RunIndex(const IndexCommandOptions& options) {
         throw UsageError("--illuminant: CIE whiteness and tint are defined for C, D50 and D65 only, not " +
                          IlluminantName(colorimetry.illuminant));
     }
+    // USER is refused above, and with it --user-illuminant: no illuminant file is read.
     const Threads threads = ResolveThreads(options.threads);
-    RegisterUserIlluminantIfNeeded(colorimetry);
-    std::vector<std::string> inputs = options.files;
-    inputs.push_back(options.colorimetry.userIlluminantFile);
-    RefuseOutputOverInputs(options.output.output, inputs);
+    RefuseOutputOverInputs(options.output.output, options.files);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
     table.title = "ISO brightness (R457), CIE whiteness and tint of " + InputNames(options.files) + " (" +

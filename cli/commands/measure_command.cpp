@@ -20,9 +20,7 @@ namespace {
 // The options of the command as given on the command line.
 struct MeasureCommandOptions {
     OutputOptions output;
-    std::string illuminant = "D65";
-    std::string observer = "10";
-    std::string userIlluminantFile;
+    ColorimetryOptions colorimetry;
     std::string instrumentFile;
     std::string calibrationFile;
     std::vector<std::string> rawFiles;
@@ -91,16 +89,11 @@ int FinishRunThenUpdate(const ResultTable& table, const MeasureCommandOptions& o
 int RunMeasure(const MeasureCommandOptions& options) {
     ParseOutputFormat(options.output.format);
     std::vector<std::string> inputs = options.rawFiles;
-    inputs.insert(inputs.end(), {options.instrumentFile, options.calibrationFile, options.userIlluminantFile});
+    inputs.insert(inputs.end(),
+                  {options.instrumentFile, options.calibrationFile, options.colorimetry.userIlluminantFile});
     RefuseOutputOverInputs(options.output.output, inputs);
-    ColorimetryOptions colorimetryOptions;
-    colorimetryOptions.illuminant = options.illuminant;
-    colorimetryOptions.observer = options.observer;
-    colorimetryOptions.userIlluminantFile = options.userIlluminantFile;
-    const Colorimetry colorimetry = ResolveColorimetry(colorimetryOptions);
-    if (options.status < 0 || options.status > 4) {
-        throw UsageError("--status: " + std::to_string(options.status) + " is not a status from 0 to 4");
-    }
+    const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
+    const int32_t densityStatus = ResolveDensityStatus(options.status);
 
     const InstrumentRecord instrument = ReadInstrumentRecord(options.instrumentFile);
     CalibrationData calibration = ReadCalibrationRecord(options.calibrationFile);
@@ -114,10 +107,10 @@ int RunMeasure(const MeasureCommandOptions& options) {
     table.title = "Measurement of " + Join(options.rawFiles, ", ") + " (" + colorimetry.Label() + ")";
     table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
     table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");
-    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(options.status));
+    table.keywords.emplace_back("DENSITY_STATUS", std::to_string(densityStatus));
     const std::size_t idColumn = table.AddColumn("SAMPLE_ID", "Id", false);
     const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
-    ReportColumns columns = AddReportColumns(table, options.status, options.withSpectrum);
+    ReportColumns columns = AddReportColumns(table, densityStatus, options.withSpectrum);
 
     bool allMeasured = true;
     for (std::size_t r = 0; r < raws.size(); ++r) {
@@ -145,8 +138,7 @@ int RunMeasure(const MeasureCommandOptions& options) {
             allMeasured = false;
             continue;
         }
-        FillReportRow(table, columns, row, factor.values, colorimetry.illuminant, colorimetry.observer,
-                      options.status, file);
+        FillReportRow(table, columns, row, factor.values, colorimetry, densityStatus, file);
     }
     AddReportFootnotes(table, columns);
 
@@ -169,13 +161,15 @@ RegisteredCommand RegisterMeasureCommand(CLI::App& app) {
     command->add_option("--calibration", options->calibrationFile, "Calibration record file (9360 bytes)")
         ->required();
     command->add_option("--raw", options->rawFiles, "Raw reading files (1584 bytes each)")->required();
-    command->add_option("--illuminant", options->illuminant, "Illuminant: " + IlluminantNames())
+    // Registered here rather than by AddColorimetryOptions, whose help for
+    // --user-illuminant differs from the one this command has always shown.
+    command->add_option("--illuminant", options->colorimetry.illuminant, "Illuminant: " + IlluminantNames())
         ->capture_default_str();
-    command->add_option("--observer", options->observer, "Standard observer in degrees: 2 or 10")
+    command->add_option("--observer", options->colorimetry.observer, "Standard observer in degrees: 2 or 10")
         ->capture_default_str();
-    command->add_option("--user-illuminant", options->userIlluminantFile,
+    command->add_option("--user-illuminant", options->colorimetry.userIlluminantFile,
                         "Spectral power of the USER illuminant (97 values, 300 to 780 nm)");
-    command->add_option("--status", options->status, "Density status, 0 to 4")->capture_default_str();
+    AddDensityStatusOption(*command, options->status);
     command->add_flag("--update-calibration", options->updateCalibration,
                       "Write the measured conditions and compensated offsets back into the calibration file");
     command->add_flag("--spectrum", options->withSpectrum, "Also give the 36 radiance factors 380 to 730 nm");

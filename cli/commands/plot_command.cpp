@@ -201,9 +201,7 @@ int RunPlot(const PlotCommandOptions& options) {
                "\" fill=\"#555555\">" + XmlEscape(sample.labText) + "</text>\n";
     }
     svg += "</svg>\n";
-    WriteOutput(options.output, svg);
-    diagnostics().FinishSampleErrors();
-    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+    return FinishRunWithText(options.output, svg);
 }
 
 }  // namespace

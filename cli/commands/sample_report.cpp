@@ -1,7 +1,6 @@
 #include "sample_report.h"
 
 #include "common/diagnostics.h"
-#include "common/illuminants.h"
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
@@ -39,9 +38,11 @@ ReportColumns AddReportColumns(ResultTable& table, int32_t densityStatus, bool w
 
 // Colour, indices and densities of one spectrum into one row.
 void FillReportRow(ResultTable& table, ReportColumns& columns, std::size_t row,
-                   const std::vector<float>& spectrum, int32_t illuminant, int32_t observer,
-                   int32_t densityStatus, const std::string& where) {
-    const std::string conditions = IlluminantName(illuminant) + "/" + ObserverDegrees(observer) + "°";
+                   const std::vector<float>& spectrum, const Colorimetry& colorimetry, int32_t densityStatus,
+                   const std::string& where) {
+    const int32_t illuminant = colorimetry.illuminant;
+    const int32_t observer = colorimetry.observer;
+    const std::string conditions = colorimetry.Label();
     table.SetText(row, columns.illuminant, conditions);
     const ColorResult lab = SpectrumColor(spectrum, COLOR_LAB, observer, illuminant);
     const ColorResult lch = SpectrumColor(spectrum, COLOR_LCH, observer, illuminant);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_support.h"
 #include "io/result_table.h"
 
 namespace spektrel::cli {
@@ -30,8 +31,8 @@ ReportColumns AddReportColumns(ResultTable& table, int32_t densityStatus, bool w
 // where the CIE formula does not apply (an illuminant other than C, D50 and
 // D65, or a sample that is not near white); other refusals are sample errors.
 void FillReportRow(ResultTable& table, ReportColumns& columns, std::size_t row,
-                   const std::vector<float>& spectrum, int32_t illuminant, int32_t observer,
-                   int32_t densityStatus, const std::string& where);
+                   const std::vector<float>& spectrum, const Colorimetry& colorimetry, int32_t densityStatus,
+                   const std::string& where);
 
 // The footnotes that explain blank report cells.
 void AddReportFootnotes(ResultTable& table, const ReportColumns& columns);

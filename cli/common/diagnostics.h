@@ -13,7 +13,6 @@ class Diagnostics {
 public:
     // Suppresses progress lines and notes (warnings and errors are always shown).
     void SetQuiet(bool quiet) { quiet_ = quiet; }
-    bool Quiet() const { return quiet_; }
 
     // Prints a warning that does not change the exit status.
     void Warn(const std::string& message);
@@ -25,10 +24,6 @@ public:
     bool HadSampleErrors() {
         std::lock_guard<std::mutex> lock(mutex_);
         return sampleErrors_ > 0;
-    }
-    std::size_t SampleErrorCount() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return sampleErrors_;
     }
     // Prints how many sample errors were not shown one by one.
     void FinishSampleErrors();

@@ -50,17 +50,4 @@ std::string ValidUtf8Text(std::string_view text, bool* changed) {
     return result;
 }
 
-// Printable ASCII is checked byte by byte; anything else goes the long way.
-bool IsValidUtf8Text(std::string_view text) {
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) {
-            bool changed = false;
-            ValidUtf8Text(text, &changed);
-            return !changed;
-        }
-    }
-    return true;
-}
-
 }  // namespace spektrel::cli

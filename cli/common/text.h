@@ -31,8 +31,6 @@ std::string ShortestFloat(float value);
 // C0 or C1 control character or DEL becomes U+FFFD, so that the replacement
 // shows where something was. `changed` (when given) tells whether anything was.
 std::string ValidUtf8Text(std::string_view text, bool* changed = nullptr);
-// Whether ValidUtf8Text would leave the text as it is.
-bool IsValidUtf8Text(std::string_view text);
 // The replacement character U+FFFD in UTF-8.
 inline constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 

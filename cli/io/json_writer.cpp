@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "io/result_table.h"
@@ -43,12 +45,18 @@ std::string JsonHead(const ResultTable& table) {
 
 // One object per row, separated from the rows written before.
 std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
+    // The keys are the same in every row: quoted once per chunk.
+    std::vector<std::string> keys;
+    keys.reserve(table.columns.size());
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        keys.push_back((c != 0 ? ", " : "") + JsonString(table.columns[c].key) + ": ");
+    }
     std::string out;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         out += r + rowsBefore == 0 ? "\n    {" : ",\n    {";
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            if (c != 0) out += ", ";
-            out += JsonString(table.columns[c].key) + ": " + JsonValue(table.columns[c], table.rows[r][c]);
+            out += keys[c];
+            out += JsonValue(table.columns[c], table.rows[r][c]);
         }
         out += "}";
     }

@@ -51,13 +51,17 @@ std::FILE* OpenUnnamedFile(const std::string& directory) {
     return nullptr;
 }
 
-// Where the rows wait: beside the -o file, on the file system that is to
-// hold them anyway (unless it is a device such as /dev/null, or a FIFO);
-// otherwise in $TMPDIR, else /tmp.
-std::string SpoolDirectory(const std::string& path) {
+// Whether the rows are best kept beside the -o file, on the file system that
+// is to hold them anyway: not for standard output, a device such as
+// /dev/null, or a FIFO.
+bool SpoolBesideOutput(const std::string& path) {
     struct stat status {};
     const bool regularOrNew = ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
-    if (!IsStandardOutput(path) && regularOrNew) return DirectoryOf(path);
+    return !IsStandardOutput(path) && regularOrNew;
+}
+
+// The directory for temporary files: $TMPDIR, else /tmp.
+std::string TemporaryDirectory() {
     const char* temporary = std::getenv("TMPDIR");
     return temporary != nullptr && temporary[0] != '\0' ? std::string(temporary) : std::string("/tmp");
 }
@@ -80,7 +84,11 @@ ResultOutput::ResultOutput(OutputFormat format, const std::string& path) : forma
         if (!writable) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
     }
     if (format_ == OutputFormat::Table) return;
-    const std::string directory = SpoolDirectory(path_);
+    // A file one may write can lie in a directory one may not: then the rows
+    // wait in the temporary directory, as they do for standard output.
+    if (SpoolBesideOutput(path_)) spool_ = OpenUnnamedFile(DirectoryOf(path_));
+    if (spool_ != nullptr) return;
+    const std::string directory = TemporaryDirectory();
     spool_ = OpenUnnamedFile(directory);
     if (spool_ == nullptr) {
         throw OutputError(directory +

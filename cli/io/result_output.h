@@ -1,8 +1,9 @@
 // A command's results on their way out, written as they are computed.
 //
 // In csv, json and cgats the rows of each chunk are formatted at once and go
-// to an unnamed temporary file (beside the -o file; for standard output in
-// $TMPDIR, else /tmp), so that memory does not grow with the input.
+// to an unnamed temporary file (beside the -o file where its directory allows;
+// otherwise, and for standard output, in $TMPDIR, else /tmp), so that memory
+// does not grow with the input.
 // They reach standard output or the file of -o only when the whole input has
 // been read: a file that turns out to be unreadable halfway writes no
 // results, and CGATS states NUMBER_OF_SETS before its data as the format

@@ -9,18 +9,14 @@
 namespace spektrel::cli {
 namespace {
 
-// Percent values of anything but a black exceed 2; reflectance factors stay
-// below about 1.5 even for brightened papers.
-constexpr double kSmallestPlausiblePercent = 2.0;
-
 // The reader's options for a file.
 readers::Options ReaderOptions(SpectrumKind kind, const SpectraOptions& given) {
     readers::Options options;
     options.colorSpecification = given.colorSpecification;
-    // Light-source power has no reflectance scale; the factor scale leaves it as written.
-    if (kind == SpectrumKind::LightSource) {
-        options.scale = readers::Scale::Factor;
-    } else if (given.scale) {
+    // Light-source power has no reflectance scale: the reader takes it as
+    // written, without a scale decision or warnings about one.
+    options.reflectance = kind == SpectrumKind::Reflectance;
+    if (options.reflectance && given.scale) {
         options.scale =
             *given.scale == ValueScale::Percent ? readers::Scale::Percent : readers::Scale::Factor;
     }
@@ -75,8 +71,10 @@ SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const Spect
     }
     if (kind == SpectrumKind::Reflectance) {
         divisor_ = info.scale.divisor;
-        scaleFromCaller_ = info.scale.source == readers::ScaleSource::Caller;
-        if (!scaleFromCaller_ && !info.scale.note.empty()) diagnostics().Note(name_ + ": " + info.scale.note);
+        // A scale the user gave needs no note; the reader warns when the values contradict it.
+        if (info.scale.source != readers::ScaleSource::Caller && !info.scale.note.empty()) {
+            diagnostics().Note(name_ + ": " + info.scale.note);
+        }
     }
 }
 
@@ -99,32 +97,11 @@ bool SpectraFile::Next(SpectraChunk& chunk) {
         SampleIdentity& identity = chunk.samples[i];
         identity.file = name_;
         identity.location = LocationOf(sample);
+        // The reader has made both valid UTF-8 without control characters, and warned where it had to.
         identity.id = sample.id;
         identity.name = sample.name;
-        // The reader has checked what it read; this keeps the promise of the
-        // outputs whatever reaches them.
-        if (!IsValidUtf8Text(identity.id) || !IsValidUtf8Text(identity.name)) {
-            const std::string where = SampleWhere(identity);
-            identity.id = ValidatedName(identity.id, "id", where);
-            identity.name = ValidatedName(identity.name, "name", where);
-        }
-    }
-    if (scaleFromCaller_) {
-        for (float value : chunk.values)
-            largestFactor_ = std::max(largestFactor_, static_cast<double>(value));
     }
     samplesRead_ += count;
-    if (count == 0 && scaleFromCaller_ && samplesRead_ > 0) {
-        // The user's --scale factor for a file that declares none: say when the
-        // data look like percent (the reader itself warns of the opposite case).
-        const double largest = largestFactor_ * divisor_;
-        if (divisor_ == 1.0 && largest > kSmallestPlausiblePercent) {
-            diagnostics().Warn(name_ + ": the largest value is " + FixedDecimals(largest, 2) +
-                               ", which looks like percent rather than reflectance factors; "
-                               "if so, use --scale percent or leave --scale out");
-        }
-        scaleFromCaller_ = false;
-    }
     return count > 0;
 }
 

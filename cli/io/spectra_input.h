@@ -79,8 +79,6 @@ private:
     std::string name_;
     SpectrumKind kind_;
     double divisor_ = 1.0;
-    bool scaleFromCaller_ = false;
-    double largestFactor_ = 0.0;
     std::size_t warningsShown_ = 0;
     std::size_t samplesRead_ = 0;
     std::vector<readers::Sample> samples_;

@@ -54,12 +54,6 @@ ColorResult SpectrumColor(const std::vector<float>& spectrum, int32_t colorSpace
     return result;
 }
 
-// The formula's factors are read only by CMC, CIE94 and CIEDE2000.
-ResultCode ColorDifference(DeltaEResult& result, const LabColor& sample, const LabColor& reference,
-                           int32_t formula, const DeltaEFactors* factors) {
-    return _CalcDeltaE(&result, &sample, &reference, formula, factors);
-}
-
 // Index type 0 writes the brightness over the request's first word.
 BrightnessResult SpectrumBrightness(const std::vector<float>& spectrum) {
     RequireBands(spectrum);

@@ -32,10 +32,6 @@ struct ColorResult {
 ColorResult SpectrumColor(const std::vector<float>& spectrum, int32_t colorSpace, int32_t observer,
                           int32_t illuminant);
 
-// One _CalcDeltaE call: the difference of a sample from a reference with one formula.
-ResultCode ColorDifference(DeltaEResult& result, const LabColor& sample, const LabColor& reference,
-                           int32_t formula, const DeltaEFactors* factors);
-
 struct BrightnessResult {
     ResultCode code = RESULT_OK;
     float brightness = 0.0f;  // ISO 2470 R457, percent

@@ -352,6 +352,21 @@ class ColorTests(ToolTestCase):
         self.assertIn("GREEN", result.stderr)
         self.assertIn("no correlated colour temperature", result.stderr)
 
+    def test_light_source_power_is_taken_as_written_without_a_scale_warning(self):
+        # Lamp power well above 2 is no sign of percent: light sources have no reflectance scale.
+        result = self.ok("color", fixture("light_sources.csv"), "--source", "yxy", "--format", "csv")
+        self.assertNotIn("warning", result.stderr)
+        rows = {row["SAMPLE_ID"]: row for row in csv_rows(result.stdout)}
+        with open(fixture("light_sources.csv"), encoding="utf-8") as handle:
+            lamps = list(csv.DictReader(handle))
+        self.assertTrue(any(float(lamp["380"]) > 2 for lamp in lamps))
+        for lamp in lamps:
+            values = [f32(float(lamp[str(nm)])) for nm in BANDS]
+            code, expected = self.library.color(values, 3, 0, 240)
+            self.assertEqual(code, 0)
+            got = tuple(f32(float(rows[lamp["SAMPLE_ID"]][key])) for key in ("XYY_X", "XYY_Y", "XYY_CAPY"))
+            self.assertEqual(got, tuple(f32(v) for v in expected), lamp["SAMPLE_ID"])
+
     def test_user_illuminant_is_registered_with_the_library(self):
         with open(fixture("user_illuminant_d65.csv"), encoding="utf-8") as handle:
             power = [f32(float(row["D65"])) for row in csv.DictReader(handle)]
@@ -392,6 +407,14 @@ class ColorTests(ToolTestCase):
         self.assertAlmostEqual(default[1]["D65"]["CCT"], 6504, delta=15)
         self.assertLess(ten[1]["D65"]["CCT"], default[1]["D65"]["CCT"] - 20)
         self.assertIn("2° observer", self.ok("color", "--help").stdout)
+
+    def test_light_source_table_names_only_the_observer_used(self):
+        for observer, other in (("2", "10"), ("10", "2")):
+            with self.subTest(observer=observer):
+                text = self.ok("color", fixture("light_sources.csv"), "--source", "xyz,yxy,cct",
+                               "--observer", observer).stdout
+                self.assertIn("(light source, %s° observer)" % observer, text.splitlines()[0])
+                self.assertNotIn("%s°" % other, text)
 
     def test_thread_count_changes_nothing_but_the_speed(self):
         # Several chunks of the batch library, with refused items (zero spectra have no chromaticity) among them.
@@ -492,12 +515,16 @@ class FileFormatTests(ToolTestCase):
                 self.assertIn(b"standard input", piped.stderr)
 
     def test_standard_input_is_named_as_such_and_a_contradicted_scale_warned_once(self):
-        with open(fixture("samples_factor.csv"), "rb") as handle:
-            piped = subprocess.run([TOOL, "color", "-", "--scale", "percent"],
-                                   stdin=handle, capture_output=True, timeout=60)
-        self.assertEqual(piped.returncode, 0, piped.stderr)
-        self.assertIn(b"of standard input (D65/10", piped.stdout)
-        self.assertEqual(piped.stderr.count(b"looks like reflectance factors"), 1, piped.stderr)
+        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),
+                                           ("samples_percent.cgats", "factor", b"looks like percent")):
+            with self.subTest(scale=scale):
+                with open(fixture(name), "rb") as handle:
+                    piped = subprocess.run([TOOL, "color", "-", "--scale", scale],
+                                           stdin=handle, capture_output=True, timeout=60)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                self.assertIn(b"of standard input (D65/10", piped.stdout)
+                self.assertEqual(piped.stderr.count(b"warning"), 1, piped.stderr)
+                self.assertEqual(piped.stderr.count(contradiction), 1, piped.stderr)
 
     def test_cxf3_with_several_conditions_needs_a_choice(self):
         result = self.fails(1, "color", fixture("formats", "conditions.cxf"),
@@ -753,6 +780,38 @@ class UnwritableResultsTests(ToolTestCase):
                 self.assertEqual(result.returncode, 3, result.stderr)
                 self.assertIn("partial file was removed", result.stderr)
                 self.assertFalse(os.path.exists(path))
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
+    def test_a_writable_file_in_a_closed_directory_gets_every_format(self):
+        # The tool runs as a user without root's privileges who may write the
+        # -o file but not its directory; the rows wait in $TMPDIR instead.
+        user = 40125
+        os.chmod(self.temporary, 0o755)
+        closed = os.path.join(self.temporary, "closed")
+        scratch = os.path.join(self.temporary, "scratch")
+        os.mkdir(closed, 0o755)
+        os.mkdir(scratch, 0o700)
+        os.chown(scratch, user, user)
+        path = os.path.join(closed, "out")
+        open(path, "wb").close()
+        os.chown(path, user, user)
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(user)
+            os.setuid(user)
+
+        sample = fixture("samples_percent.cgats")
+        for output_format in ("table", "csv", "json", "cgats"):
+            with self.subTest(format=output_format):
+                result = subprocess.run([TOOL, "color", sample, "--format", output_format, "-o", path],
+                                        capture_output=True, text=True, preexec_fn=as_user,
+                                        env=dict(os.environ, TMPDIR=scratch), timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(path, "rb") as handle:
+                    self.assertEqual(handle.read(), run_bytes("color", sample, "--format", output_format).stdout)
+        self.assertEqual(os.listdir(closed), ["out"])
+        self.assertEqual(os.listdir(scratch), [])
 
     def test_no_place_for_the_rows_is_status_3_before_any_input_is_read(self):
         environment = dict(os.environ, TMPDIR="/nonexistent/tmp")
