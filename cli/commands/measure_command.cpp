@@ -161,14 +161,7 @@ RegisteredCommand RegisterMeasureCommand(CLI::App& app) {
     command->add_option("--calibration", options->calibrationFile, "Calibration record file (9360 bytes)")
         ->required();
     command->add_option("--raw", options->rawFiles, "Raw reading files (1584 bytes each)")->required();
-    // Registered here rather than by AddColorimetryOptions, whose help for
-    // --user-illuminant differs from the one this command has always shown.
-    command->add_option("--illuminant", options->colorimetry.illuminant, "Illuminant: " + IlluminantNames())
-        ->capture_default_str();
-    command->add_option("--observer", options->colorimetry.observer, "Standard observer in degrees: 2 or 10")
-        ->capture_default_str();
-    command->add_option("--user-illuminant", options->colorimetry.userIlluminantFile,
-                        "Spectral power of the USER illuminant (97 values, 300 to 780 nm)");
+    AddColorimetryOptions(*command, options->colorimetry);
     AddDensityStatusOption(*command, options->status);
     command->add_flag("--update-calibration", options->updateCalibration,
                       "Write the measured conditions and compensated offsets back into the calibration file");
