@@ -83,12 +83,23 @@ void WriteOutput(const std::string& path, const std::string& text) {
     }
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) throw OutputError(path + ": cannot create: " + SystemReason());
+    struct stat status;
+    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
     const bool written = WriteAll(descriptor, text.data(), text.size());
     const bool synced = written && (::fsync(descriptor) == 0 || errno == EINVAL);
-    const std::string reason = SystemReason();
+    std::string reason = SystemReason();
     const bool closed = ::close(descriptor) == 0;
-    if (!written || !synced) throw OutputError(path + ": cannot write: " + reason);
-    if (!closed) throw OutputError(path + ": cannot write: " + SystemReason());
+    if (written && synced && closed) return;
+    if (written && synced) reason = SystemReason();
+    // A device or a pipe has taken what it took.
+    throw OutputError(path + ": cannot write: " + reason + (regular ? DiscardPartialOutput(path) : ""));
+}
+
+std::string DiscardPartialOutput(const std::string& path) {
+    const bool emptied = ::truncate(path.c_str(), 0) == 0;
+    struct stat link;
+    const bool removed = ::lstat(path.c_str(), &link) == 0 && S_ISREG(link.st_mode) && ::unlink(path.c_str()) == 0;
+    return removed ? "; the partial file was removed" : emptied ? "; the partial file was emptied" : "";
 }
 
 void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs) {

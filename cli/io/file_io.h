@@ -15,6 +15,12 @@ std::string ReadWholeFile(const std::string& path);
 // and flushes it to disk; OutputError naming the file and the reason otherwise.
 void WriteOutput(const std::string& path, const std::string& text);
 
+// Empties and removes a regular output file that could not be written to its
+// end, so that part of the results cannot pass for all of them (a symbolic
+// link stays, its file emptied); the ending of the message that says so:
+// "; the partial file was removed", "; ... emptied", or "" when neither worked.
+std::string DiscardPartialOutput(const std::string& path);
+
 // Refuses with an OutputError an output file that is one of the inputs
 // under any of its names (a link, "./" and the like), before anything is
 // read: the results would replace the measurements they come from. Names

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "io/file_io.h"
 
 namespace spektrel::cli {
 namespace {
@@ -128,22 +129,15 @@ void ResultOutput::Finish(ResultTable& table) {
         // ends at a row: a regular -o file keeps none (a device or a pipe
         // has taken what it took).
         if (!regular) throw;
-        const bool emptied = ::truncate(path_.c_str(), 0) == 0;
-        struct stat link;
-        const bool removed = ::lstat(path_.c_str(), &link) == 0 && S_ISREG(link.st_mode) &&
-                             ::unlink(path_.c_str()) == 0;
-        throw OutputError(std::string(error.what()) +
-                          (removed   ? "; the partial file was removed"
-                           : emptied ? "; the partial file was emptied"
-                                     : ""));
+        throw OutputError(std::string(error.what()) + DiscardPartialOutput(path_));
     } catch (...) {
         std::fclose(stream);
         throw;
     }
     if (std::fclose(stream) != 0) {
         const std::string reason = std::strerror(errno);
-        if (regular) ::unlink(path_.c_str());
-        throw OutputError(path_ + ": cannot write the results: " + reason);
+        throw OutputError(path_ + ": cannot write the results: " + reason +
+                          (regular ? DiscardPartialOutput(path_) : ""));
     }
 }
 

@@ -767,15 +767,18 @@ class UnwritableResultsTests(ToolTestCase):
 
     def test_an_output_file_cut_short_is_removed(self):
         sample = fixture("samples_percent.cgats")
-        for output_format in ("csv", "json", "cgats", "table"):
-            with self.subTest(format=output_format):
-                whole = run_bytes("color", sample, "--space", "lab,xyz,lch", "--format", output_format).stdout
-                path = os.path.join(self.temporary, "cut." + output_format)
+        commands = [("color", sample, "--space", "lab,xyz,lch", "--format", output_format)
+                    for output_format in ("csv", "json", "cgats", "table")]
+        # Reports written whole at the end.
+        commands += [("plot", sample), ("demo", "--format", "csv")]
+        for command in commands:
+            with self.subTest(command=" ".join(command[:1] + command[2:])):
+                whole = run_bytes(*command).stdout
+                path = os.path.join(self.temporary, "cut.out")
                 # Room for the spooled rows, not for the whole file.
                 limit = len(whole) - 5
                 result = subprocess.run(
-                    [TOOL, "color", sample, "--space", "lab,xyz,lch", "--format", output_format, "-o", path],
-                    capture_output=True, text=True, timeout=60,
+                    [TOOL, *command, "-o", path], capture_output=True, text=True, timeout=60,
                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
                 self.assertEqual(result.returncode, 3, result.stderr)
                 self.assertIn("partial file was removed", result.stderr)
