@@ -45,6 +45,12 @@ SPEKTREL_HOST_API int32_t spektrel_host_version(void);
  * Host rules
  * ======================================================================== */
 
+/** The optical range of any measured grid or instrument record, in nm:
+ *  a wavelength outside it is a unit or file error, not a measurement. */
+#define SPEKTREL_HOST_WAVELENGTH_MIN_NM 100.0
+/** @copydoc SPEKTREL_HOST_WAVELENGTH_MIN_NM */
+#define SPEKTREL_HOST_WAVELENGTH_MAX_NM 3000.0
+
 /* ========================================================================
  * Record files
  * ======================================================================== */
