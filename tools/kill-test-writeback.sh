@@ -9,8 +9,8 @@
 #   - SIGTERM and SIGINT leave no temporary file (the tool's handler removes it).
 # Both ways of making the new file are run: the unnamed O_TMPFILE (the usual
 # way on Linux, where only the instant between its naming and the rename can
-# leave a file behind) and the named temporary of systems without it
-# (SPEKTREL_NAMED_TEMPORARIES=1).
+# leave a file behind) and the named temporary of systems without it (the
+# test-only build of the tool, spektrel-named-temporaries, that makes them).
 #
 # Not part of the default test suite: it takes a minute or two.
 # Usage: tools/kill-test-writeback.sh [KILLS_PER_WAY (default 300)] [BUILD_DIR (default build)]
@@ -21,26 +21,27 @@ kills=${1:-300}
 # Absolute from here on (a relative BUILD_DIR is taken from the top of the source tree).
 build=$(realpath -m "${2:-build}")
 tool="$build/cli/spektrel"
-if [ ! -x "$tool" ]; then
+named_tool="$build/cli/spektrel-named-temporaries"
+if [ ! -x "$tool" ] || [ ! -x "$named_tool" ]; then
   tools/install-deps.sh
   # The cache options of the default preset, in the build directory asked for.
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$build" --target spektrel_cli -j "$(nproc)"
+  cmake --build "$build" --target spektrel_cli spektrel_cli_named_temporaries -j "$(nproc)"
 fi
 # On the disk of the build, not in a RAM file system, so that fsync costs what it costs.
 work=$(mktemp -d "$build/kill-test-writeback.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$tool" "$kills" "$work" <<'EOF'
+python3 - "$tool" "$kills" "$work" "$named_tool" <<'EOF'
 import os, random, re, signal, stat, subprocess, sys, time
 
-tool, kills, work = os.path.abspath(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+tool, kills, work, named_tool = os.path.abspath(sys.argv[1]), int(sys.argv[2]), sys.argv[3], os.path.abspath(sys.argv[4])
 records = os.path.join(work, "records")
 subprocess.run([tool, "demo", "--write-records", records, "-q"], check=True, capture_output=True)
 calibration = os.path.join(records, "calibration.rec")
 names = sorted(os.listdir(records))
 MARK = ".calibration.rec.spektrel-update-"
-update = [tool, "measure", "--instrument", os.path.join(records, "instrument.rec"), "--calibration", calibration,
+update = ["TOOL", "measure", "--instrument", os.path.join(records, "instrument.rec"), "--calibration", calibration,
           "--raw", os.path.join(records, "raw-03-red-ink.rec"), "--format", "csv", "--update-calibration"]
 
 with open(calibration, "rb") as handle:
@@ -53,21 +54,23 @@ def restore():
         handle.write(old)
 
 
-def run_once(env):
+def command(way_tool, arguments=None):
+    return [way_tool] + (arguments or update)[1:]
+
+
+def run_once(way_tool):
     started = time.monotonic()
-    subprocess.run(update, check=True, capture_output=True, env=env)
+    subprocess.run(command(way_tool), check=True, capture_output=True)
     return time.monotonic() - started
 
 
-subprocess.run(update, check=True, capture_output=True)
+subprocess.run(command(tool), check=True, capture_output=True)
 with open(calibration, "rb") as handle:
     new = handle.read()
 assert new != old
 restore()
-plain = dict(os.environ)
-named = dict(os.environ, SPEKTREL_NAMED_TEMPORARIES="1")
 # The length of a whole run, so that the kills fall anywhere in it, and a little after.
-durations = sorted(run_once(plain) for _ in range(21))
+durations = sorted(run_once(tool) for _ in range(21))
 run_length = durations[len(durations) // 2]
 print("one update takes %.1f ms (median of 21); kills fall at 0 to %.1f ms" % (1e3 * run_length, 1.2e3 * run_length))
 
@@ -75,11 +78,11 @@ failures = []
 random.seed(int(os.environ.get("KILL_TEST_SEED", "17")))
 
 
-def round_of(way, env, signal_number, count):
+def round_of(way, way_tool, signal_number, count):
     figures = {"old": 0, "new": 0, "finished": 0, "left": 0, "reported": 0}
     for attempt in range(count):
         restore()
-        process = subprocess.Popen(update, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        process = subprocess.Popen(command(way_tool), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(random.uniform(0.0, 1.2 * run_length))
         if process.poll() is None:
             process.send_signal(signal_number)
@@ -109,7 +112,7 @@ def round_of(way, env, signal_number, count):
             if signal_number != signal.SIGKILL:
                 failures.append("%s #%d: %s left a temporary file: %s" % (way, attempt, signal_number, left))
             # The next run must name every one of them.
-            check = subprocess.run(update[:-1], capture_output=True, text=True)
+            check = subprocess.run(command(tool, update[:-1]), capture_output=True, text=True)
             reported = re.findall(r"^spektrel: warning: (\S+): left behind by an update", check.stderr, re.M)
             wanted = [os.path.join(records, name) for name in left]
             if sorted(reported) != wanted:
@@ -123,10 +126,10 @@ def round_of(way, env, signal_number, count):
              figures["left"], figures["reported"]))
 
 
-for way, env in (("unnamed temporary", plain), ("named temporary", named)):
-    round_of(way, env, signal.SIGKILL, kills)
+for way, way_tool in (("unnamed temporary", tool), ("named temporary", named_tool)):
+    round_of(way, way_tool, signal.SIGKILL, kills)
     for signal_number in (signal.SIGTERM, signal.SIGINT):
-        round_of(way, env, signal_number, max(kills // 3, 1))
+        round_of(way, way_tool, signal_number, max(kills // 3, 1))
 
 if failures:
     print("FAILED:")

@@ -9,7 +9,6 @@
 #include "common/errors.h"
 #include "common/illuminants.h"
 #include "common/text.h"
-#include "io/file_replacement.h"
 #include "io/record_files.h"
 #include "library/exports.h"
 #include "library/result_codes.h"
@@ -52,7 +51,7 @@ std::string HexText(int32_t value) {
 // Names the temporary files that killed updates of the calibration left
 // beside it. They are not deleted: one may belong to an update running now.
 void ReportUnfinishedUpdates(const std::string& calibrationFile) {
-    for (const std::string& temporary : FindUnfinishedReplacements(calibrationFile)) {
+    for (const std::string& temporary : FindUnfinishedWrites(calibrationFile)) {
         diagnostics().Warn(temporary + ": left behind by an update of " + calibrationFile +
                            " that was killed before it finished; " + calibrationFile +
                            " itself is whole (the old or the new record) and this file is not needed: "

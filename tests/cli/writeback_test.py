@@ -24,6 +24,8 @@ import tempfile
 import unittest
 
 TOOL = None
+# The same tool over a host layer that makes its new files the named way.
+NAMED_TOOL = None
 RAW = "raw-03-red-ink.rec"
 TEMPORARY_MARK = ".calibration.rec.spektrel-update-"
 # Users of no one on the test machine, for the cases run as root.
@@ -31,10 +33,10 @@ OTHER_UID, OTHER_GID = 40123, 40124
 THIRD_UID = 40125
 
 
-def run(*args, preexec=None, env=None, timeout=60):
+def run(*args, preexec=None, tool=None, timeout=60):
     """Runs the tool; returns the completed process with text output."""
-    return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=timeout,
-                          preexec_fn=preexec, env=env)
+    return subprocess.run([tool or TOOL, *args], capture_output=True, text=True, timeout=timeout,
+                          preexec_fn=preexec)
 
 
 def read(path):
@@ -264,13 +266,12 @@ class ResultsFirstTests(WriteBackCase):
         # Past 4096 bytes every file the tool writes fails (EFBIG), as on a
         # full disk; the record is 9360 bytes, the results on the pipe are
         # not files. Both ways of making the new file are run.
-        named = dict(os.environ, SPEKTREL_NAMED_TEMPORARIES="1")
-        for label, env in (("unnamed temporary", None), ("named temporary", named)):
+        for label, tool in (("unnamed temporary", TOOL), ("named temporary", NAMED_TOOL)):
             with self.subTest(label):
                 directory = self.copy_records("full-" + label.split()[0])
                 path = os.path.join(directory, "calibration.rec")
                 result = run(*self.measure(directory, "--update-calibration"), preexec=file_size_limit(4096),
-                             env=env)
+                             tool=tool)
                 self.assert_status(result, 4, [path, "File too large", "the old file is unchanged",
                                                "calibration was not updated",
                                                "results were written to standard output"])
@@ -280,11 +281,13 @@ class ResultsFirstTests(WriteBackCase):
 
 
 def main():
-    global TOOL
+    global TOOL, NAMED_TOOL
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
+    parser.add_argument("--named-tool", required=True)
     options, rest = parser.parse_known_args()
     TOOL = os.path.abspath(options.tool)
+    NAMED_TOOL = os.path.abspath(options.named_tool)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
