@@ -83,6 +83,7 @@ from .errors import (
     PercentScaleWarning,
     RatioError,
     RecordFileError,
+    RecordWriteError,
     ReferenceCompensationError,
     SignalCopyError,
     SpektrelError,
@@ -114,7 +115,7 @@ __all__ = [
     "CalibrationFlagsError", "OutputError", "DarkSubtractionError", "DifferenceBandError",
     "ReferenceCompensationError", "RatioError", "FluorescenceError", "CalculationError",
     "ArgumentError", "DensityError", "ConversionError", "IndexUnavailableError",
-    "UnsupportedError", "LibraryNotFoundError", "RecordFileError", "CODE_NAMES", "code_name",
+    "UnsupportedError", "LibraryNotFoundError", "RecordFileError", "RecordWriteError", "CODE_NAMES", "code_name",
     "error_class", "NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning",
     # the library
     "load_library", "library", "library_path", "search_plan", "EXPORTS",

@@ -63,6 +63,10 @@ def test_raw_blocks_accept_pixels_pairs_mappings_and_blocks():
 def test_files_hold_exactly_one_record_and_keep_every_byte(tmp_path, record_class, size):
     original = os.urandom(size)  # reserved regions included: the host's bytes must survive
     record = record_class.from_bytes(original)
+    if record_class is spektrel.Instrument:
+        # Loading checks the pixel wavelengths as the tool does; every other byte stays random.
+        record.pixelWavelength[:] = numpy.linspace(350, 740, 128)
+        original = record.to_bytes()
     path = tmp_path / "record.bin"
     record.save(path)
     assert os.path.getsize(path) == size
