@@ -9,6 +9,7 @@
 
 #include "commands/commands.h"
 #include "common/errors.h"
+#include "io/output_file.h"
 
 namespace spektrel::cli {
 namespace {
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
     // reported like a full disk, instead of the signal ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    TakeClosedStandardDescriptors();
     try {
         return Run(argc, argv);
     } catch (const UsageError& error) {

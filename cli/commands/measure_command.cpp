@@ -90,7 +90,13 @@ int RunMeasure(const MeasureCommandOptions& options) {
     std::vector<std::string> inputs = options.rawFiles;
     inputs.insert(inputs.end(),
                   {options.instrumentFile, options.calibrationFile, options.colorimetry.userIlluminantFile});
-    RefuseOutputOverInputs(options.output.output, inputs);
+    try {
+        RefuseOutputOverInputs(options.output.output, inputs);
+    } catch (const OutputError& error) {
+        if (!options.updateCalibration) throw;
+        throw OutputError(std::string(error.what()) + "; " + options.calibrationFile +
+                          " was not updated (it is unchanged)");
+    }
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const int32_t densityStatus = ResolveDensityStatus(options.status);
 

@@ -397,8 +397,8 @@ private:
     // The errno of the failed call, read before anything else can change it.
     [[noreturn]] void Fail(const char* what, bool noTemporary = false) {
         const std::string reason = SystemReason();
-        throw ReplacementError(
-            target_.shown + ": not replaced: " + what + ": " + reason + " (the old file is unchanged)", noTemporary);
+        const char* untouched = target_.exists ? " (the old file is unchanged)" : " (no file was made)";
+        throw ReplacementError(target_.shown + ": not replaced: " + what + ": " + reason + untouched, noTemporary);
     }
     [[noreturn]] void FailNoTemporary() { Fail("cannot create a new file in its directory", true); }
 
