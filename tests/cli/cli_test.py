@@ -738,6 +738,37 @@ class ValidOutputTests(ToolTestCase):
             self.assertIn("%s %s" % (sample_id, name), texts)
         self.assertIn("t\ufffd <&>", texts)
 
+    def test_names_cannot_forge_lines_or_reach_the_terminal_as_control_characters(self):
+        # File names that would print a line of their own or recolour the terminal.
+        forged = os.path.join(os.fsencode(self.temporary), b"x\nspektrel: error: forged.ti3")
+        coloured = os.path.join(os.fsencode(self.temporary), b"\x1b[31mred\x1b[0m\x9b2J.cgats")
+        for path in (forged, coloured):
+            shutil.copy(fixture("samples_percent.cgats"), path)
+        missing = os.path.join(os.fsencode(self.temporary), b"gone\n\x1b]0;title\x07.cgats")
+        runs = []
+        for output_format in ("table", "csv", "json", "cgats"):
+            runs += [(["color", forged, coloured, "--format", output_format], 0),
+                     (["color", missing, "--format", output_format], 1),
+                     (["delta-e", "--reference", coloured, forged, "--format", output_format], 0)]
+        runs += [(["plot", forged, "-o", "-"], 0),
+                 (["color", fixture("samples_percent.cgats"), "-o",
+                   os.path.join(os.fsencode(self.temporary), b"no\nsuch\x1b/out.csv")], 3)]
+        for arguments, status in runs:
+            with self.subTest(" ".join(repr(a) if isinstance(a, bytes) else a for a in arguments)):
+                result = run_bytes(*arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                for stream in (result.stdout, result.stderr):
+                    self.assertNotRegex(stream, b"[\x1b\x07]|\xc2[\x80-\x9f]")
+                    self.assertNotIn(b"\nspektrel: error: forged", stream)
+                for line in result.stderr.decode("utf-8").splitlines():
+                    self.assertTrue(line.startswith("spektrel: "), line)
+                if b"table" in arguments:
+                    self.assertIn("x\ufffdspektrel: error: forged.ti3", result.stdout.decode("utf-8"))
+        # The one line a missing file gives names it on that line, with U+FFFD where the controls were.
+        result = run_bytes("color", missing)
+        self.assertEqual(result.stderr.decode("utf-8").count("\n"), 1, result.stderr)
+        self.assertIn("gone\ufffd\ufffd]0;title\ufffd.cgats", result.stderr.decode("utf-8"))
+
     def test_measured_spectra_read_back_with_ids_names_and_bits(self):
         path = os.path.join(self.temporary, "measured.cgats")
         result = run_bytes(*self.measure("--spectrum", "--format", "cgats", "-o", path))
