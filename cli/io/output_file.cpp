@@ -11,6 +11,7 @@
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "io/file_io.h"
+#include "io/record_files.h"
 #include "spektrel_host.h"
 
 namespace spektrel::cli {
@@ -67,6 +68,12 @@ OutputFile::OutputFile(const std::string& path)
         return;
     }
     CheckOutputFile(path_);
+    for (const std::string& temporary : FindUnfinishedWrites(path_)) {
+        diagnostics().Warn(temporary + ": left behind by a run writing " + path_ +
+                           " that was killed before it finished; " + path_ +
+                           " itself is whole (the old or the new results) and this file is not needed: "
+                           "delete it, unless a run is writing it right now");
+    }
     char message[kMessageSize];
     int32_t status = SPEKTREL_HOST_REFUSED;
     replacement_ =

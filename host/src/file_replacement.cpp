@@ -141,6 +141,27 @@ bool MayWrite(const std::string& path, const struct stat& status) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == EROFS;
 }
 
+// The refusal of a file whose owner or group a new file cannot get.
+std::string OwnerCannotBeKept(const ReplacementTarget& target, const std::string& reason) {
+    return target.shown + ": not replaced: it belongs to " + UserText(target.status.st_uid) + ", " +
+           GroupText(target.status.st_gid) + ", and this process (" + UserText(::geteuid()) +
+           ") cannot give a new file that owner and group (" + reason +
+           "), so the file would change hands; run the update as its owner or as root";
+}
+
+// Whether this process may give a new file the owner and group of the old
+// one: root may; anyone else only their own files, in a group of theirs.
+bool MayKeepOwner(const struct stat& status) {
+    if (::geteuid() == 0) return true;
+    if (status.st_uid != ::geteuid()) return false;
+    if (status.st_gid == ::getegid()) return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    return std::find(groups.begin(), groups.begin() + (got > 0 ? got : 0), status.st_gid) !=
+           groups.begin() + (got > 0 ? got : 0);
+}
+
 // The refusals that need no new file: what the file is rules out a faithful replacement.
 void RefuseWhatCannotBeKept(const ReplacementTarget& target) {
     if (!target.exists) return;
@@ -158,6 +179,7 @@ void RefuseWhatCannotBeKept(const ReplacementTarget& target) {
                         path + " " + path + ".own && mv " + path + ".own " + path +
                         ") or make the other names symbolic links to it, then run again");
     }
+    if (!MayKeepOwner(status)) throw ReplacementError(OwnerCannotBeKept(target, std::strerror(EPERM)));
     if (!MayWrite(path, status)) {
         throw ReplacementError(target.shown + ": not replaced: it is read-only (mode " + ModeText(status.st_mode) +
                         ", owner " + UserText(status.st_uid) +
@@ -321,10 +343,7 @@ public:
         if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
             ::fchown(file_, old.st_uid, old.st_gid) != 0) {
             const std::string reason = SystemReason();
-            throw ReplacementError(target_.shown + ": not replaced: it belongs to " + UserText(old.st_uid) + ", " +
-                            GroupText(old.st_gid) + ", and this process (" + UserText(::geteuid()) +
-                            ") cannot give a new file that owner and group (" + reason +
-                            "), so the file would change hands; run the update as its owner or as root");
+            throw ReplacementError(OwnerCannotBeKept(target_, reason));
         }
         // After the chown, which clears set-user-id and set-group-id bits.
         if (::fchmod(file_, old.st_mode & 07777) != 0) Fail("cannot give the new file the old one's permissions");

@@ -936,6 +936,39 @@ class OutputFileTests(ToolTestCase):
                         self.assertEqual(read_file(target), content)
         self.assertEqual(os.listdir(records), [])
 
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
+    def test_a_file_of_another_owner_is_refused_before_any_input_is_read(self):
+        shared = os.path.join(self.temporary, "shared")
+        os.mkdir(shared)
+        os.chmod(self.temporary, 0o755)
+        os.chmod(shared, 0o777)
+        target = self.write("shared/results.csv", b"old results\n", 0o666)
+        os.chown(target, 40123, 40124)
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(40125)
+            os.setuid(40125)
+
+        result = subprocess.run([TOOL, "color", os.path.join(self.temporary, "no-such-input.cgats"), "--format",
+                                 "csv", "-o", target], capture_output=True, text=True, timeout=60,
+                                preexec_fn=as_user)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        for text in (target, "uid 40123", "gid 40124", "uid 40125", "change hands"):
+            self.assertIn(text, result.stderr)
+        self.assertEqual(read_file(target), b"old results\n")
+        self.assertEqual(os.listdir(shared), ["results.csv"])
+
+    def test_temporaries_of_killed_runs_are_reported(self):
+        target = self.write("reported.csv", b"old")
+        stale = os.path.join(self.temporary, ".reported.csv.spektrel-update-Zq8p0A")
+        with open(stale, "wb") as handle:
+            handle.write(b"part")
+        result = self.ok("color", fixture("samples_percent.cgats"), "--format", "csv", "-o", target)
+        self.assertIn("spektrel: warning: " + stale + ": left behind by a run writing " + target, result.stderr)
+        self.assertTrue(os.path.exists(stale))
+        os.unlink(stale)
+
     def test_symbolic_link_is_followed_and_mode_and_owner_are_kept(self):
         sample = fixture("samples_percent.cgats")
         store = os.path.join(self.temporary, "store")
