@@ -11,6 +11,7 @@
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "io/output_file.h"
+#include "spektrel_version.h"
 
 namespace spektrel::cli {
 namespace {
@@ -69,7 +70,7 @@ int Run(int argc, char** argv) {
                  "spektrel"};
     app.footer(kExitCodes);
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", std::string("spektrel ") + SPEKTREL_CLI_VERSION);
+    app.set_version_flag("--version", std::string("spektrel ") + SPEKTREL_VERSION);
     const std::vector<RegisteredCommand> commands = {
         RegisterDemoCommand(app),  RegisterColorCommand(app),   RegisterDeltaECommand(app),
         RegisterIndexCommand(app), RegisterDensityCommand(app), RegisterMeasureCommand(app),
