@@ -81,6 +81,35 @@ def as_user(uid, gid):
     return apply
 
 
+def read_only(path):
+    os.chmod(path, 0o444)
+
+
+def hard_linked(path):
+    os.link(path, path + ".twin")
+
+
+# What makes a record unfit for replacement, and what the refusal says.
+REFUSED_FILES = [
+    ("read-only", read_only, ["read-only", "0444", "chmod u+w"]),
+    ("hard-linked", hard_linked, ["2 hard links", "other names", "cp "]),
+]
+
+# Run as THIRD_UID, a user without root's privileges: (label, the record's
+# owner, group and mode, the directory's mode, what the refusal says).
+REFUSED_FOR_ANOTHER_USER = [
+    # A file of another user that it may write, in a directory open to all:
+    # the new file could not get the old owner.
+    ("foreign owner", OTHER_UID, OTHER_GID, 0o666, 0o777,
+     ["uid %d" % OTHER_UID, "gid %d" % OTHER_GID, "uid %d" % THIRD_UID, "change hands"]),
+    # The user's own file in a directory it may not write: no new file can be made beside it.
+    ("read-only directory", THIRD_UID, THIRD_UID, 0o666, 0o755,
+     ["cannot create a new file in its directory", "Permission denied", "the old file is unchanged"]),
+    # The user's own file without write permission for it (but for others).
+    ("read-only for its owner", THIRD_UID, THIRD_UID, 0o466, 0o777, ["read-only", "0466"]),
+]
+
+
 class WriteBackCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -134,16 +163,7 @@ class WriteBackTests(WriteBackCase):
     """What the replaced file keeps, and what the write-back refuses to replace."""
 
     def test_refused_files_stay_as_they_were(self):
-        def read_only(path):
-            os.chmod(path, 0o444)
-
-        def hard_linked(path):
-            os.link(path, path + ".twin")
-
-        cases = [
-            ("read-only", read_only, ["read-only", "0444", "chmod u+w"]),
-            ("hard-linked", hard_linked, ["2 hard links", "other names", "cp "]),
-        ]
+        cases = REFUSED_FILES
         for label, make, mentions in cases:
             with self.subTest(label):
                 directory = self.copy_records(label)
@@ -212,17 +232,7 @@ class WriteBackTests(WriteBackCase):
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
     def test_what_another_user_cannot_replace_is_refused(self):
         # The tool runs as THIRD_UID, as a user without root's privileges.
-        cases = [
-            # A file of another user that it may write, in a directory open to
-            # all: the new file could not get the old owner.
-            ("foreign owner", OTHER_UID, OTHER_GID, 0o666, 0o777,
-             ["uid %d" % OTHER_UID, "gid %d" % OTHER_GID, "uid %d" % THIRD_UID, "change hands"]),
-            # The user's own file in a directory it may not write: no new file can be made beside it.
-            ("read-only directory", THIRD_UID, THIRD_UID, 0o666, 0o755,
-             ["cannot create a new file in its directory", "Permission denied", "the old file is unchanged"]),
-            # The user's own file without write permission for it (but for others).
-            ("read-only for its owner", THIRD_UID, THIRD_UID, 0o466, 0o777, ["read-only", "0466"]),
-        ]
+        cases = REFUSED_FOR_ANOTHER_USER
         for label, uid, gid, mode, directory_mode, mentions in cases:
             with self.subTest(label):
                 directory = self.copy_records(label.replace(" ", "-"))
@@ -303,16 +313,7 @@ class PythonWriteBackTests(WriteBackCase):
                               capture_output=True, text=True, timeout=60, preexec_fn=preexec, env=env)
 
     def test_refused_files_stay_as_they_were(self):
-        def read_only(path):
-            os.chmod(path, 0o444)
-
-        def hard_linked(path):
-            os.link(path, path + ".twin")
-
-        cases = [
-            ("read-only", read_only, ["read-only", "0444", "chmod u+w"]),
-            ("hard-linked", hard_linked, ["2 hard links", "other names", "cp "]),
-        ]
+        cases = REFUSED_FILES
         for label, make, mentions in cases:
             with self.subTest(label):
                 directory = self.copy_records("python-" + label)
@@ -374,13 +375,7 @@ class PythonWriteBackTests(WriteBackCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run Python as a user of its own")
     def test_what_another_user_cannot_replace_is_refused(self):
-        cases = [
-            ("foreign owner", OTHER_UID, OTHER_GID, 0o666, 0o777,
-             ["uid %d" % OTHER_UID, "gid %d" % OTHER_GID, "uid %d" % THIRD_UID, "change hands"]),
-            ("read-only directory", THIRD_UID, THIRD_UID, 0o666, 0o755,
-             ["cannot create a new file in its directory", "Permission denied", "the old file is unchanged"]),
-            ("read-only for its owner", THIRD_UID, THIRD_UID, 0o466, 0o777, ["read-only", "0466"]),
-        ]
+        cases = REFUSED_FOR_ANOTHER_USER
         python = interpreter_for_others()
         if python is None or not all(open_to_others(path) for path in (LIBRARY, PYTHON_PACKAGE)):
             self.skipTest("no Python and binding that another user may run")
