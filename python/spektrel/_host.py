@@ -15,7 +15,8 @@ import threading
 from ._library import _library_names, library, library_path
 from .errors import LibraryNotFoundError
 
-__all__ = ["host_library", "read_record", "check_record", "write_record", "ENVIRONMENT_VARIABLE"]
+__all__ = ["host_library", "read_record", "check_record", "write_record", "unfinished_writes",
+           "ENVIRONMENT_VARIABLE"]
 
 ENVIRONMENT_VARIABLE = "SPEKTREL_HOST_LIBRARY"
 
@@ -58,6 +59,7 @@ def _declare(handle):
         "spektrel_host_read_record": (status, [text, ctypes.c_int32, pointer, size, pointer, size]),
         "spektrel_host_check_record": (status, [ctypes.c_int32, pointer, size, text, pointer, size]),
         "spektrel_host_write_record": (status, [text, ctypes.c_int32, pointer, size, pointer, size]),
+        "spektrel_host_unfinished_writes": (size, [text, pointer, size]),
     }
     for name, (restype, argtypes) in prototypes.items():
         function = getattr(handle, name)
@@ -139,3 +141,13 @@ def write_record(path, kind, record):
     status = host_library().spektrel_host_write_record(_path_bytes(path), kind, ctypes.addressof(record),
                                                        ctypes.sizeof(record), message, _MESSAGE_SIZE)
     return status, _message(message)
+
+
+def unfinished_writes(path):
+    """The temporaries that killed writes of the record file left beside it, by path (never deleted here)."""
+    host = host_library()
+    encoded = _path_bytes(path)
+    needed = host.spektrel_host_unfinished_writes(encoded, None, 0)
+    names = ctypes.create_string_buffer(needed)
+    host.spektrel_host_unfinished_writes(encoded, names, needed)
+    return [os.fsdecode(name) for name in names.value.split(b"\n") if name]

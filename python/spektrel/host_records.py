@@ -267,6 +267,14 @@ class _HostRecordFile(_RecordWrapper):
         elif status != _host.OK:
             raise RecordWriteError(message)
 
+    @staticmethod
+    def unfinished_writes(path):
+        """The temporaries that saves (or the tool's updates) of this file left beside it when they were
+        killed before the rename (SIGKILL, a power cut), by path: ``.NAME.spektrel-update-XXXXXX``. The file
+        itself is whole; they are not needed, but are never deleted here, since one may belong to a save
+        running right now."""
+        return _host.unfinished_writes(os.fspath(path))
+
     def copy(self):
         """An independent copy of the record."""
         return type(self).from_bytes(self.to_bytes())

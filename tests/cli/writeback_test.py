@@ -394,6 +394,26 @@ class PythonWriteBackTests(WriteBackCase):
                 self.assertEqual(read(path), self.old)
                 self.assert_no_temporaries(directory)
 
+    def test_temporaries_of_killed_saves_are_listed_and_kept(self):
+        directory = self.copy_records("python-stale")
+        path = os.path.join(directory, "calibration.rec")
+        stale = sorted(os.path.join(directory, TEMPORARY_MARK + letters) for letters in ("Ab3dE9", "zz0000"))
+        others = [os.path.join(directory, name) for name in (TEMPORARY_MARK + "toolong7",
+                                                             ".instrument.rec.spektrel-update-Ab3dE9")]
+        for temporary in stale + others:
+            with open(temporary, "wb") as handle:
+                handle.write(self.old[:100])
+        listing = subprocess.run(
+            [sys.executable, "-c", "import sys; sys.path.insert(0, sys.argv[2]); import spektrel; "
+             "print('\\n'.join(spektrel.Calibration.unfinished_writes(sys.argv[1])))", path, PYTHON_PACKAGE],
+            capture_output=True, text=True, timeout=60, env=dict(os.environ, SPEKTREL_LIBRARY=LIBRARY))
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        self.assertEqual(listing.stdout.splitlines(), stale)
+        self.assert_status(self.save(path), 0)
+        self.assertEqual(read(path), self.new)
+        for temporary in stale + others:
+            self.assertTrue(os.path.exists(temporary), temporary)
+
     def test_full_disk_leaves_the_old_record(self):
         for label, host in (("unnamed temporary", None), ("named temporary", NAMED_HOST)):
             with self.subTest(label):
