@@ -70,6 +70,8 @@ SPEKTREL_HOST_API int32_t spektrel_host_version(void);
  * directory (O_TMPFILE) and named `.NAME.spektrel-update-XXXXXX` only just
  * before the rename, so that only a kill in that instant leaves a temporary
  * behind; SIGINT, SIGTERM and SIGHUP remove it before the process ends.
+ * On Windows, which keeps owners and modes another way, records are read and
+ * checked but a replacement is refused (SPEKTREL_HOST_REFUSED, saying so).
  * ======================================================================== */
 
 /** The three record files. */

@@ -3,6 +3,7 @@
 #include "host_messages.h"
 #include "spektrel_host.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -11,6 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,7 @@
 #include <random>
 
 namespace spektrel::host {
+#ifndef _WIN32
 namespace {
 
 // ".calibration.rec.spektrel-update-k3V9qZ": hidden beside the record, and
@@ -507,6 +510,45 @@ std::vector<std::string> FindUnfinishedReplacements(const std::string& path) {
     std::sort(found.begin(), found.end());
     return found;
 }
+
+#else
+// Windows keeps owners, modes and links another way (ACLs, no rename over an
+// open file): this build reads records but does not replace files yet, and
+// says so instead of writing them less safely.
+
+namespace {
+[[noreturn]] void Unsupported(const std::string& path) {
+    throw ReplacementError(path + ": not replaced: this build of the host layer cannot replace files on Windows "
+                           "(the old file is unchanged)");
+}
+}  // namespace
+
+ReplacementTarget CheckReplaceable(const std::string& path) {
+    Unsupported(path);
+}
+
+class Replacement::Steps {};
+
+Replacement::Replacement(const std::string& path, bool) : steps_(nullptr) {
+    Unsupported(path);
+}
+
+Replacement::~Replacement() = default;
+
+void Replacement::Write(const void*, std::size_t) {}
+
+std::string Replacement::Commit() {
+    return std::string();
+}
+
+std::string ReplaceFileKeepingWhatItIs(const std::string& path, const std::string&) {
+    Unsupported(path);
+}
+
+std::vector<std::string> FindUnfinishedReplacements(const std::string&) {
+    return {};
+}
+#endif
 
 }  // namespace spektrel::host
 

@@ -16,6 +16,18 @@
 #include "spektrel.h"
 #include "spektrel_host.h"
 
+// Where the system has no such flags (Windows), they mean nothing; a record
+// is read as bytes there.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 namespace spektrel::host {
 namespace {
 
@@ -55,7 +67,7 @@ struct ClosedAtEnd {
 // asked for, so that a longer file is refused without reading it whole.
 void ReadExactly(const std::string& path, int32_t kind, void* record, std::size_t size) {
     // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_BINARY);
     if (descriptor < 0) throw std::runtime_error(path + ": cannot open: " + SystemReason());
     const ClosedAtEnd closer{descriptor};
     struct stat status {};
