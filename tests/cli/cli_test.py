@@ -936,6 +936,22 @@ class OutputFileTests(ToolTestCase):
                         self.assertEqual(read_file(target), content)
         self.assertEqual(os.listdir(records), [])
 
+    def test_closed_standard_input_and_error_are_not_taken_by_the_tools_own_files(self):
+        # The notes and warnings of this input would land in the rows if the
+        # spool file took descriptor 2; read from standard input, descriptor 0.
+        sample = fixture("samples_percent.cgats")
+        for output_format in self.FORMATS:
+            expected = run_bytes("color", sample, "--format", output_format).stdout
+            for closed in (0, 2):
+                with self.subTest(format=output_format, closed=closed):
+                    result = subprocess.run([TOOL, "color", sample, "--format", output_format],
+                                            stdout=subprocess.PIPE, timeout=60,
+                                            preexec_fn=lambda: os.close(closed))
+                    self.assertEqual(result.returncode, 0)
+                    if output_format != "cgats":  # CGATS names the time it was written
+                        self.assertEqual(result.stdout, expected)
+                    self.assertNotIn(b"spektrel:", result.stdout)
+
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
     def test_a_file_of_another_owner_is_refused_before_any_input_is_read(self):
         shared = os.path.join(self.temporary, "shared")
