@@ -297,7 +297,7 @@ constexpr bool kNamedTemporariesOnly = false;
 // is removed when the replacement ends, by failure or by a signal.
 class Replacement::Steps {
 public:
-    explicit Steps(const ReplacementTarget& target) : target_(target) {
+    Steps(const ReplacementTarget& target, bool lastRenameWins) : lastRenameWins(lastRenameWins), target_(target) {
         directory_ = ::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (directory_ < 0) Fail("cannot open its directory");
     }
@@ -425,7 +425,8 @@ private:
     [[noreturn]] void FailNoTemporary() { Fail("cannot create a new file in its directory", true); }
 
 public:
-    bool lastRenameWins = false;
+    // Whether a file another program replaced meanwhile is overwritten rather than refused.
+    const bool lastRenameWins;
 
 private:
     // First, so that the handlers are in place before any name exists that
@@ -450,8 +451,7 @@ ReplacementTarget CheckReplaceable(const std::string& path) {
 Replacement::Replacement(const std::string& path, bool lastRenameWins)
     : steps_(nullptr) {
     const ReplacementTarget target = CheckReplaceable(path);
-    steps_ = new Steps(target);
-    steps_->lastRenameWins = lastRenameWins;
+    steps_ = new Steps(target, lastRenameWins);
     try {
         steps_->Create();
         steps_->KeepOwnerAndMode();
