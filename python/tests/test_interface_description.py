@@ -63,3 +63,9 @@ def test_described_names_are_unique_within_each_selector(description):
         names = [name.upper() for entry in description[group] if entry.get("name")
                  for name in [entry["name"]] + entry.get("aliases", [])]
         assert len(names) == len(set(names)), group
+
+
+def test_the_binding_declares_a_prototype_for_every_described_export(description):
+    from spektrel import _library
+
+    assert list(_library.PROTOTYPES) == description["exports"] == list(_library.EXPORTS)
