@@ -54,11 +54,29 @@ void AddInputOptions(CLI::App& command, InputOptions& input) {
     command.add_option("--color-specification,--colour-specification", input.colorSpecification,
                        "CxF3 files with spectra under several colour specifications: the one to read, by its "
                        "Id or its measurement condition (M0, M1, M2, M3)");
+    command.add_option("--resample", input.resample,
+                       "How spectra on a finer grid (5 nm, 1 nm) reach the 10 nm bands: point (the value at each "
+                       "10 nm point, the default for reflectance) or band (the 10 nm triangular band, the default "
+                       "for light sources); coarser or uneven grids are always interpolated");
+    command.add_option("--extend", input.extend,
+                       "The most nm by which a file's range is extended to 380 or 730 nm with its nearest value")
+        ->capture_default_str();
 }
 
-// The scale name is checked before any file is read.
+// Names and numbers are checked before any file is read.
 SpectraOptions ResolveInput(const InputOptions& input) {
-    return SpectraOptions{ParseValueScale(input.scale), input.colorSpecification};
+    SpectraOptions options{ParseValueScale(input.scale), input.colorSpecification, std::nullopt, input.extend};
+    if (EqualsIgnoreCase(input.resample, "point")) {
+        options.resample = readers::ResampleRule::Point;
+    } else if (EqualsIgnoreCase(input.resample, "band")) {
+        options.resample = readers::ResampleRule::Band;
+    } else if (!input.resample.empty()) {
+        throw UsageError("--resample: unknown value " + Quoted(input.resample) + "; use point or band");
+    }
+    if (!(input.extend >= 0.0) || !(input.extend <= 400.0)) {
+        throw UsageError("--extend: " + readers::ShortNumber(input.extend) + " is not a count of nm from 0 to 400");
+    }
+    return options;
 }
 
 // --threads

@@ -34,10 +34,12 @@ struct ColorimetryOptions {
     std::string userIlluminantFile;
 };
 
-// --scale and --color-specification as given.
+// --scale, --color-specification, --resample and --extend as given.
 struct InputOptions {
     std::string scale;  // empty: each file's declaration, else its data's range
     std::string colorSpecification;
+    std::string resample;  // empty: each kind's rule (point for reflectance, band for light sources)
+    double extend = readers::ResampleOptions{}.extend;
 };
 
 // Adds --format, --output and --quiet to a command.
@@ -49,10 +51,10 @@ void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry);
 // Adds the required positional spectra files of a command that reads them.
 void AddSpectraFiles(CLI::App& command, std::vector<std::string>& files);
 
-// Adds --scale and --color-specification to a command that reads spectra files.
+// Adds --scale, --color-specification, --resample and --extend to a command that reads spectra files.
 void AddInputOptions(CLI::App& command, InputOptions& input);
 
-// The checked input options; UsageError for an unknown scale.
+// The checked input options; UsageError for an unknown scale or rule, or a negative extension.
 SpectraOptions ResolveInput(const InputOptions& input);
 
 // Adds --threads to a command that computes through the batch library.
