@@ -174,10 +174,44 @@ namespace {
 // The exit status that the sample errors call for, once the results are out.
 int SampleErrorStatus() {
     diagnostics().FinishSampleErrors();
-    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+    diagnostics().FinishFiles();
+    return diagnostics().HadSampleErrors() || diagnostics().HadFileErrors() ? kExitDataError : kExitSuccess;
 }
 
 }  // namespace
+
+// A failed file's rows are discarded from the mark taken before it.
+void ForEachFile(const std::vector<std::string>& files, ResultOutput& output, ResultTable& table,
+                 const std::function<void(const std::string&)>& read) {
+    ResultOutput::Mark mark;
+    ForEachFile(
+        files, read, [&] { mark = output.MarkRows(table); }, [&] { output.DiscardSince(mark, table); });
+}
+
+void ForEachFile(const std::vector<std::string>& arguments, const std::function<void(const std::string&)>& read,
+                 const std::function<void()>& mark, const std::function<void()>& discard,
+                 const std::function<bool(const std::string&)>& isFile) {
+    std::size_t files = 0;
+    for (const std::string& argument : arguments) files += !isFile || isFile(argument) ? 1 : 0;
+    for (const std::string& argument : arguments) {
+        if (files < 2 || (isFile && !isFile(argument))) {
+            read(argument);
+            continue;
+        }
+        mark();
+        try {
+            read(argument);
+            diagnostics().FileRead();
+        } catch (const OutputError&) {
+            throw;
+        } catch (const CalibrationNotUpdatedError&) {
+            throw;
+        } catch (const DataError& error) {
+            discard();
+            diagnostics().FileFailed(error.what());
+        }
+    }
+}
 
 // Output, then the exit status.
 int FinishRun(const ResultTable& table, const OutputOptions& output) {

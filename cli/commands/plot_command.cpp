@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/srgb.h"
 #include "common/diagnostics.h"
@@ -95,15 +96,19 @@ int RunPlot(const PlotCommandOptions& options) {
     std::vector<PlottedSample> samples;
     std::size_t spectraRead = 0;
     SpectraChunk chunk;
-    for (const std::string& path : options.files) {
-        SpectraFile file(path, SpectrumKind::Reflectance, input);
-        while (file.Next(chunk)) {
-            for (std::size_t s = 0; s < chunk.Size() && samples.size() < kMostCurves; ++s) {
-                samples.push_back({chunk.samples[s], chunk.Spectrum(s), {}, false, ""});
+    std::size_t samplesBefore = 0;
+    ForEachFile(
+        options.files,
+        [&](const std::string& path) {
+            SpectraFile file(path, SpectrumKind::Reflectance, input);
+            while (file.Next(chunk)) {
+                for (std::size_t s = 0; s < chunk.Size() && samples.size() < kMostCurves; ++s) {
+                    samples.push_back({chunk.samples[s], chunk.Spectrum(s), {}, false, ""});
+                }
             }
-        }
-        spectraRead += file.SamplesRead();
-    }
+            spectraRead += file.SamplesRead();
+        },
+        [&] { samplesBefore = samples.size(); }, [&] { samples.resize(samplesBefore); });
     if (spectraRead > kMostCurves) {
         diagnostics().Warn("the files hold " + std::to_string(spectraRead) +
                            " spectra; the report shows the first " + std::to_string(kMostCurves));

@@ -875,10 +875,11 @@ class IndexTests(ToolTestCase):
                     self.assertAlmostEqual(float(rows[0]["CIE_WHITENESS"]), 100.0, delta=0.1)
                     self.assertAlmostEqual(float(rows[0]["CIE_TINT"]), 0.0, delta=0.1)
 
-    def test_values_match_the_library_and_non_white_samples_are_reported(self):
+    def test_values_match_the_library_and_non_white_samples_have_none(self):
+        # No whiteness for a non-white sample is an answer, not a fault: empty cells, status 0.
         result = run("index", fixture("samples_percent.cgats"), "--format", "csv")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("'R1'", result.stderr)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("3 samples have no CIE whiteness", result.stderr)
         self.assertIn("209", result.stderr)
         rows = csv_rows(result.stdout)
         for row, (sample_id, _, values) in zip(rows, read_cgats_spectra(fixture("samples_percent.cgats"))):
@@ -891,7 +892,6 @@ class IndexTests(ToolTestCase):
                 self.assertEqual(f32(float(row["CIE_TINT"])), f32(tint), sample_id)
             else:
                 self.assertEqual(row["CIE_WHITENESS"], "", sample_id)
-                self.assertIn("'%s'" % sample_id, result.stderr)
 
     def test_whiteness_needs_c_d50_or_d65(self):
         self.fails(2, "index", fixture("samples_percent.cgats"), "--illuminant", "A", mentions=("C, D50 and D65",))
@@ -918,9 +918,11 @@ class DensityTests(ToolTestCase):
                 got = tuple(f32(float(row[k])) for k in ("D_RED", "D_GREEN", "D_BLUE", "D_VIS"))
                 self.assertEqual(got, tuple(f32(v) for v in expected), "%s status %d" % (sample_id, status))
 
-    def test_a_sample_without_reflectance_is_reported(self):
-        result = self.fails(1, "density", fixture("zero_spectrum.csv"), "--format", "csv",
-                            mentions=("zero_spectrum.csv", "'Z'", "207"))
+    def test_a_sample_without_reflectance_has_no_density(self):
+        # Not a fault of the file: the cells stay empty, a note names the sample, the run succeeds.
+        result = self.ok("density", fixture("zero_spectrum.csv"), "--format", "csv")
+        for text in ("zero_spectrum.csv", "'Z'", "207"):
+            self.assertIn(text, result.stderr)
         rows = csv_rows(result.stdout)
         self.assertEqual(rows[0]["D_RED"], "")
         self.assertAlmostEqual(float(rows[1]["D_VIS"]), 0.0, delta=1e-4)
@@ -1238,17 +1240,21 @@ class BadInputTests(ToolTestCase):
         result = self.fails(1, "color", path, mentions=("tables.cgats", "line", "255"))
         self.assertEqual(result.stdout, "")
 
-    def test_a_bad_second_file_writes_no_results(self):
+    def test_a_bad_second_file_contributes_no_rows(self):
+        # The good file's rows are written; the bad one is named and left out, and the run exits 1.
         for output_format in ("csv", "json", "cgats", "table"):
             result = self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"),
-                                "--format", output_format, mentions=("nan_value.cgats",))
-            self.assertEqual(result.stdout, "", output_format)
+                                "--format", output_format, mentions=("nan_value.cgats", "2 files: 1 read, 1 failed"))
+            self.assertIn("perfect white", result.stdout, output_format)
+            self.assertLessEqual(result.stdout.count("nan_value"), 1, output_format)  # in the title only
         directory = os.path.join(self.temporary, "outputs")
         os.mkdir(directory)
-        path = os.path.join(directory, "not-written.csv")
+        path = os.path.join(directory, "written.csv")
         self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path)
-        # The rows waited in an unnamed file beside the output: nothing is left there.
-        self.assertEqual(os.listdir(directory), [])
+        with open(path) as handle:
+            self.assertEqual(len(csv_rows(handle.read())), 5)
+        # The rows waited in an unnamed file beside the output: nothing else is left there.
+        self.assertEqual(os.listdir(directory), ["written.csv"])
 
     def test_a_failed_sample_does_not_hide_the_others(self):
         result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
