@@ -1250,7 +1250,8 @@ class BadInputTests(ToolTestCase):
         directory = os.path.join(self.temporary, "outputs")
         os.mkdir(directory)
         path = os.path.join(directory, "written.csv")
-        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path)
+        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path,
+                   "--format", "csv")
         with open(path) as handle:
             self.assertEqual(len(csv_rows(handle.read())), 5)
         # The rows waited in an unnamed file beside the output: nothing else is left there.
