@@ -80,6 +80,7 @@ struct FileInfo {
     // The scale the file declares, when it declares one: its SPECTRAL_NORM,
     // or 1 for CxF3.
     std::optional<double> declaredDivisor;
+    std::size_t declaredDivisorLine = 0;  // the line of the SPECTRAL_NORM keyword; 0 when none
     ScaleDecision scale;
     // CxF3: the colour specifications under which objects carry spectra (by
     // Id, in file order), and the one read.

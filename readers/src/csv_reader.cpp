@@ -162,9 +162,18 @@ private:
     void StartRows() {
         for (std::size_t column = 0; column < header_.size(); ++column) {
             const std::string name = ToUpper(TrimView(header_[column]));
-            if (idColumn_ < 0 && (name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID")) {
+            const bool isId = name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID";
+            const bool isName = name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME";
+            // A second id or name column leaves it open which one names the samples.
+            const long first = isId ? idColumn_ : isName ? nameColumn_ : -1;
+            if (first >= 0) {
+                Fail(headerLine_, "two columns for the same role: " + Quoted(Trim(header_[static_cast<std::size_t>(first)])) + " (column " +
+                                      std::to_string(first + 1) + ") and " + Quoted(Trim(header_[column])) +
+                                      " (column " + std::to_string(column + 1) + ")");
+            }
+            if (isId) {
                 idColumn_ = static_cast<long>(column);
-            } else if (nameColumn_ < 0 && (name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME")) {
+            } else if (isName) {
                 nameColumn_ = static_cast<long>(column);
             } else if (const std::optional<double> wavelength = WavelengthOfFieldName(header_[column])) {
                 spectral_.emplace_back(*wavelength, column);

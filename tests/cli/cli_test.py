@@ -391,8 +391,10 @@ class ColorTests(ToolTestCase):
         # --scale is taken for files that declare none, with a warning when the values say otherwise.
         result = self.ok("color", fixture("samples_factor.csv"), "--scale", "percent")
         self.assertRegex(result.stderr, "warning: .*samples_factor.csv.*--scale factor")
-        result = self.ok("color", fixture("samples_percent.cgats"), "--scale", "factor")
-        self.assertRegex(result.stderr, "warning: .*samples_percent.cgats.*--scale percent")
+        # A scale that makes factors beyond -0.5 to 5 is refused, naming the value, its line and the option.
+        self.fails(1, "color", fixture("samples_percent.cgats"), "--scale", "factor",
+                   mentions=("samples_percent.cgats: line 11, sample 'W1': the value 100 at 380 nm",
+                             "(--scale factor), outside the plausible range -0.5 to 5"))
         self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats"), "--scale", "percent").stderr)
 
     def test_light_sources_default_to_the_2_degree_observer(self):
@@ -515,8 +517,12 @@ class FileFormatTests(ToolTestCase):
                 self.assertIn(b"standard input", piped.stderr)
 
     def test_standard_input_is_named_as_such_and_a_contradicted_scale_warned_once(self):
-        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),
-                                           ("samples_percent.cgats", "factor", b"looks like percent")):
+        with open(fixture("samples_percent.cgats"), "rb") as handle:
+            refused = subprocess.run([TOOL, "color", "-", "--scale", "factor"], stdin=handle, capture_output=True,
+                                     timeout=60)
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertIn(b"standard input: line 11, sample 'W1'", refused.stderr)
+        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),):
             with self.subTest(scale=scale):
                 with open(fixture(name), "rb") as handle:
                     piped = subprocess.run([TOOL, "color", "-", "--scale", scale],

@@ -299,6 +299,37 @@ class SampleAnswerTests(ToolTestCase):
         self.assertIn("no density for", result.stderr)
 
 
+class ScaleTests(ToolTestCase):
+    def test_values_between_1_and_2_are_warned_about_with_both_readings(self):
+        bands = list(range(380, 731, 10))
+        cases = [
+            # A dark red sample in percent: above 1 at long wavelengths, so percent.
+            ("dark_percent.csv", [0.3 + 0.97 * (nm - 380) / 350 for nm in bands], "read as percent", 0, 15),
+            # A brightened paper in factors: above 1 only where brighteners emit.
+            ("brightened.csv", [1.06 if 420 <= nm <= 470 else 0.9 for nm in bands], "read as factors", 90, 105),
+        ]
+        for name, values, reading, low, high in cases:
+            path = write_rows(os.path.join(self.temporary, name), bands, [("S", values)])
+            result = self.ok("color", path, "--format", "csv")
+            with self.subTest(name=name):
+                self.assertRegex(result.stderr, "warning: .*%s: the largest value is .* which could be either scale: "
+                                 "as factors .* as percent .*%s" % (name, reading))
+                self.assertIn("--scale", result.stderr)
+                self.assertTrue(low < float(csv_rows(result.stdout)[0]["LAB_L"]) < high, result.stdout)
+                # The user's scale decides without a warning.
+                decided = self.ok("color", path, "--scale", "factor" if "factors" in reading else "percent")
+                self.assertNotIn("warning", decided.stderr)
+
+    def test_a_tiny_spectral_norm_is_refused_with_its_line(self):
+        path = os.path.join(self.temporary, "norm.ti3")
+        with open(path, "w") as handle:
+            handle.write("CTI3\nSPECTRAL_NORM 1e-30\nNUMBER_OF_FIELDS 37\nBEGIN_DATA_FORMAT\nSAMPLE_ID " +
+                         " ".join("SPEC_%d" % nm for nm in range(380, 731, 10)) + "\nEND_DATA_FORMAT\n"
+                         "NUMBER_OF_SETS 1\nBEGIN_DATA\nA1 " + " ".join(["40"] * 36) + "\nEND_DATA\n")
+        self.fails(1, "color", path, mentions=("norm.ti3: line 9, sample 'A1'", "SPECTRAL_NORM 1e-30 (line 2)",
+                                               "plausible range -0.5 to 5"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
