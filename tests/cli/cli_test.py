@@ -1126,7 +1126,7 @@ class PlotTests(ToolTestCase):
         texts = [element.text for element in tree.iter("{http://www.w3.org/2000/svg}text")]
         self.assertIn("Tiles <&> \"test\"", texts)
         self.assertIn("S&1 <b>bold</b> & 'quoted'", texts)
-        self.assertTrue(any(text and text.startswith("L* ") for text in texts))
+        self.assertTrue(any(text and text.startswith("special_names.cgats: L* ") for text in texts))
         fills = [rect.get("fill") for rect in tree.iter("{http://www.w3.org/2000/svg}rect")]
         grey = [f32(0.5)] * 36
         self.assertIn(self.srgb(grey), fills)

@@ -330,6 +330,39 @@ class ScaleTests(ToolTestCase):
                                                "plausible range -0.5 to 5"))
 
 
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+class PlotSourceTests(ToolTestCase):
+    def test_light_sources_are_relative_power_labelled_with_chromaticity(self):
+        path = os.path.join(self.temporary, "lamps.svg")
+        self.ok("plot", "--source", fixture("lamps_5nm.csv"), "-o", path)
+        tree = cli_test.ElementTree.parse(path)
+        texts = [element.text or "" for element in tree.iter(SVG + "text")]
+        self.assertIn("Relative spectral power", texts)
+        self.assertFalse(any(text.startswith("L* ") or "L* " in text for text in texts))
+        labels = [text for text in texts if text.startswith("lamps_5nm.csv: x ")]
+        self.assertEqual(len(labels), 4)
+        self.assertRegex(labels[0], r"^lamps_5nm.csv: x 0\.37\d\d  y 0\.37\d\d  CCT 42\d\d K$")
+        # The file's 81 points drawn; the 36 bands marked; each curve peaks at 1.
+        for polyline, group in zip(tree.iter(SVG + "polyline"), (g for g in tree.iter(SVG + "g"))):
+            points = polyline.get("points").split()
+            self.assertEqual(len(points), 81)
+            self.assertEqual(len(list(group.iter(SVG + "circle"))), 36)
+            self.assertAlmostEqual(min(float(p.split(",")[1]) for p in points), 60.0, delta=0.1)  # the plot's top
+
+    def test_legends_name_the_file_of_samples_with_the_same_id(self):
+        path = os.path.join(self.temporary, "two.svg")
+        self.ok("plot", fixture("range_400_700.cgats"), fixture("grid_20nm.cgats"), "-o", path)
+        tree = cli_test.ElementTree.parse(path)
+        texts = [element.text or "" for element in tree.iter(SVG + "text")]
+        self.assertTrue(any(text.startswith("range_400_700.cgats: L* ") for text in texts), texts)
+        self.assertTrue(any(text.startswith("grid_20nm.cgats: L* ") for text in texts), texts)
+        # Each file's own points: 31 at 400 to 700 nm and 19 at 20 nm; the 36 bands marked for both.
+        self.assertEqual([len(p.get("points").split()) for p in tree.iter(SVG + "polyline")], [31, 19])
+        self.assertEqual([len(list(g.iter(SVG + "circle"))) for g in tree.iter(SVG + "g")], [36, 36])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
