@@ -208,6 +208,31 @@ class ResamplingTests(ToolTestCase):
                   (sum(distances) / len(distances), max(distances)))
         self.assertLess(max(distances), 0.5)
 
+    def test_short_coarse_and_offset_grids_stay_close_to_the_5nm_reading(self):
+        chart = fixture("colorchecker_5nm.cgats")
+        spectra = read_spectra_rows(chart)
+
+        def labs(path, *extra):
+            return [(float(r["LAB_L"]), float(r["LAB_A"]), float(r["LAB_B"]))
+                    for r in csv_rows(self.ok("color", path, "--format", "csv", *extra).stdout)]
+        full = labs(chart)
+        grids = {"400-700 nm at 10 nm": range(400, 701, 10), "380-740 nm at 20 nm": range(380, 741, 20),
+                 "385-735 nm at 10 nm": range(385, 736, 10)}
+        for name, wavelengths in grids.items():
+            wavelengths = list(wavelengths)
+            path = write_rows(os.path.join(self.temporary, "chart.csv"), wavelengths,
+                              [(i, [v[nm] for nm in wavelengths]) for i, v in spectra])
+            distances = [delta_e_2000(a, b) for a, b in zip(full, labs(path))]
+            if os.environ.get("SPEKTREL_PRINT_FIGURES"):
+                print("%s: dE00 to the 5 nm reading: mean %.3f, max %.3f" %
+                      (name, sum(distances) / len(distances), max(distances)))
+            self.assertLess(max(distances), 0.2, name)
+        # The band on smooth reflectance smooths it: a little further off, hence not the default.
+        band = [delta_e_2000(a, b) for a, b in zip(full, labs(chart, "--resample", "band"))]
+        if os.environ.get("SPEKTREL_PRINT_FIGURES"):
+            print("band rule on the 5 nm chart: dE00 mean %.3f, max %.3f" % (sum(band) / len(band), max(band)))
+        self.assertGreater(max(band), 0.0)
+
     def test_short_and_coarse_files_are_read_with_a_note(self):
         cases = [
             ("range_400_700.cgats", ["400 to 700 nm in 10 nm steps (31 values)", "380 and 390 nm extended with the "
