@@ -283,8 +283,10 @@ bool ReplaceInvalidText(std::string& text);
 
 // A user illuminant: the one distribution of a file (CSV, CGATS, ...) on 300,
 // 305, ..., 780 nm (relative power, no scale applied), resampled as power
-// (`resample.power` is set): 97 values, checked finite, non-negative and not
-// all zero. ReadError otherwise. `note` receives the resampling's note.
+// (`resample.power` is set): 97 finite values. ReadError otherwise. Whether
+// the values are power a light can have (none negative, not all zero) is the
+// host layer's rule: spektrel_host_check_user_illuminant() in spektrel_host.h.
+// `note` receives the resampling's note.
 std::vector<float> ReadUserIlluminant(const std::string& path, const Options& options = {},
                                       const ResampleOptions& resample = {}, std::string* note = nullptr);
 

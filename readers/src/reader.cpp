@@ -8,6 +8,7 @@
 
 #include "source.h"
 #include "spektrel_readers_text.hpp"
+#include "support/interface_rules.h"
 
 namespace spektrel::readers {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
 // Reflectance factors stay below about 1.5 even for brightened papers, and
 // percent values of anything but a black exceed 2; between 1 and 2 either
 // can be, and the wavelength of the largest values decides, with a warning.
-constexpr double kLargestFactor = 2.0;
+constexpr double kLargestFactor = spektrel_support::kLargestReflectanceFactor;
 // Reflectance factors of real samples, fluorescent whites included, after the scale.
 constexpr double kLeastPlausibleFactor = -0.5;
 constexpr double kLargestPlausibleFactor = 5.0;

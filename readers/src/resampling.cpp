@@ -271,7 +271,9 @@ void Resampler::Apply(const Sample& sample, double divisor, float* values) const
     }
 }
 
-// One distribution, on the 97-point grid, with power that a light can have.
+// One distribution, on the 97-point grid. Whether it is power that a light
+// can have is a host rule (spektrel_host_check_user_illuminant), applied by
+// the tool and the Python binding alike, after the resampling.
 std::vector<float> ReadUserIlluminant(const std::string& path, const Options& given, const ResampleOptions& resample,
                                       std::string* note) {
     Options options = given;
@@ -289,29 +291,11 @@ std::vector<float> ReadUserIlluminant(const std::string& path, const Options& gi
         throw ReadError(info.path, 0, "",
                         "a user illuminant file must hold exactly one distribution, it holds " + std::to_string(count));
     }
-    for (std::size_t i = 0; i < first.values.size(); ++i) {
-        if (first.values[i] < 0.0) {
-            throw ReadError(info.path, 0, "",
-                            "the power at " + Nanometres(info.wavelengths[i]) + " nm is negative (" +
-                                ShortNumber(first.values[i], 9) + ")");
-        }
-    }
     ResampleOptions asPower = resample;
     asPower.power = true;
     const Resampler resampler(info, kUserIlluminantGrid, asPower, "a user illuminant");
     std::vector<float> power(resampler.Points());
     resampler.Apply(first, 1.0, power.data());
-    bool anyPositive = false;
-    for (std::size_t i = 0; i < power.size(); ++i) {
-        if (power[i] < 0.0f) {
-            throw ReadError(info.path, 0, "",
-                            "the interpolation gives negative power (" + ShortNumber(power[i], 9) + ") at " +
-                                Nanometres(kUserIlluminantGrid.start + kUserIlluminantGrid.step * double(i)) +
-                                " nm; give the illuminant on a finer grid");
-        }
-        anyPositive |= power[i] > 0.0f;
-    }
-    if (!anyPositive) throw ReadError(info.path, 0, "", "the illuminant has no power at any wavelength");
     if (note != nullptr) *note = resampler.Note();
     return power;
 }
