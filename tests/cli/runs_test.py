@@ -301,6 +301,29 @@ class ManyFilesTests(ToolTestCase):
             self.assertIn("perfect white", handle.read())
 
 
+class ManyRecordsTests(ToolTestCase):
+    def test_a_bad_raw_file_is_left_out_and_the_calibration_kept(self):
+        """measure over several raw files: a bad one is named and left out, and the calibration stays."""
+        directory = os.path.join(self.temporary, "records")
+        self.ok("demo", "--write-records", directory)
+        with open(os.path.join(directory, "raw-99-short.rec"), "wb") as handle:
+            handle.write(b"\0" * 100)
+        with open(os.path.join(directory, "calibration.rec"), "rb") as handle:
+            before = handle.read()
+        raws = [os.path.join(directory, name) for name in ("raw-01-white-tile.rec", "raw-99-short.rec",
+                                                            "raw-03-red-ink.rec")]
+        result = run("measure", "--instrument", os.path.join(directory, "instrument.rec"), "--calibration",
+                     os.path.join(directory, "calibration.rec"), "--raw", *raws, "--update-calibration",
+                     "--format", "csv")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("raw-99-short.rec", result.stderr)
+        self.assertIn("3 files: 2 read, 1 failed", result.stderr)
+        self.assertIn("not updated", result.stderr)
+        self.assertEqual([r["SAMPLE_ID"] for r in csv_rows(result.stdout)], ["01", "03"])
+        with open(os.path.join(directory, "calibration.rec"), "rb") as handle:
+            self.assertEqual(handle.read(), before)
+
+
 class SampleAnswerTests(ToolTestCase):
     def test_a_chart_has_whiteness_only_for_its_white(self):
         for output_format in ("csv", "table"):
