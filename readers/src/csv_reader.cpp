@@ -250,6 +250,16 @@ private:
             for (std::size_t s = 0; s < sampleCount; ++s) {
                 row[s] = Cell(fields_[s + 1], number, columnSamples_[s].id, 0.0, s + 2);
             }
+            // Rows may run either way, but one way: a wavelength out of turn is a fault of the file.
+            if (rows.size() >= 2) {
+                const double before = rows[rows.size() - 1].first;
+                const bool ascending = rows[1].first > rows[0].first;
+                if (ascending ? *wavelength < before : *wavelength > before) {
+                    Fail(number, "the wavelength " + Nanometres(*wavelength) + " nm follows " + Nanometres(before) +
+                                     " nm, but the rows before run " + (ascending ? "ascending" : "descending") +
+                                     "; the wavelengths are out of order");
+                }
+            }
             rows.emplace_back(*wavelength, values.size());
             values.push_back(std::move(row));
         }
