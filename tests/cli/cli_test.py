@@ -1321,7 +1321,11 @@ class UsageTests(ToolTestCase):
         for arguments in (["--help"], ["color", "--help"], ["measure", "--help"]):
             result = self.ok(*arguments)
             self.assertIn("Exit status", result.stdout)
-        self.assertTrue(self.ok("--version").stdout.startswith("spektrel "))
+        # The version of the interface description, through the generated header.
+        with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "include", "spektrel_version.h"),
+                  encoding="ascii") as handle:
+            version = re.search(r'#define SPEKTREL_VERSION "([^"]+)"', handle.read()).group(1)
+        self.assertEqual(self.ok("--version").stdout, "spektrel %s\n" % version)
 
 
 def main():
