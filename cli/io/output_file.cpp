@@ -51,7 +51,7 @@ void CheckOutputFile(const std::string& path) {
         throw OutputError(path + ": cannot create: " + std::strerror(EISDIR));
     }
     char message[kMessageSize];
-    if (spektrel_host_check_replaceable(path.c_str(), message, sizeof message) != SPEKTREL_HOST_OK) {
+    if (spektrel_host_check_replaceable(path.c_str(), message, sizeof message) != SPEKTREL_HOST_ACCEPTED) {
         throw OutputError(message);
     }
     // A new file needs a directory this process may write; an existing file
@@ -95,7 +95,7 @@ void OutputFile::Write(const char* data, std::size_t size) {
     if (size == 0) return;
     if (replacement_ != nullptr) {
         char message[kMessageSize];
-        if (spektrel_host_replacement_write(replacement_, data, size, message, sizeof message) != SPEKTREL_HOST_OK) {
+        if (spektrel_host_replacement_write(replacement_, data, size, message, sizeof message) != SPEKTREL_HOST_ACCEPTED) {
             throw OutputError(message);
         }
         return;
@@ -116,7 +116,7 @@ void OutputFile::Commit() {
         const int32_t status = spektrel_host_replacement_end(replacement_, 1, message, sizeof message);
         replacement_ = nullptr;
         if (status == SPEKTREL_HOST_WARNING) diagnostics().Warn(message);
-        if (status != SPEKTREL_HOST_OK && status != SPEKTREL_HOST_WARNING) throw OutputError(message);
+        if (status != SPEKTREL_HOST_ACCEPTED && status != SPEKTREL_HOST_WARNING) throw OutputError(message);
         return;
     }
     if (inPlace_ >= 0) {

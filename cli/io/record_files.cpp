@@ -16,7 +16,7 @@ Record ReadRecord(const std::string& path, int32_t kind) {
     Record record{};
     char message[kMessageSize];
     if (spektrel_host_read_record(path.c_str(), kind, &record, sizeof record, message, sizeof message) !=
-        SPEKTREL_HOST_OK) {
+        SPEKTREL_HOST_ACCEPTED) {
         throw DataError(message);
     }
     return record;
@@ -29,7 +29,7 @@ void WriteRecord(const std::string& path, int32_t kind, const Record& record) {
     const int32_t status =
         spektrel_host_write_record(path.c_str(), kind, &record, sizeof record, message, sizeof message);
     if (status == SPEKTREL_HOST_WARNING) diagnostics().Warn(message);
-    if (status != SPEKTREL_HOST_OK && status != SPEKTREL_HOST_WARNING) throw DataError(message);
+    if (status != SPEKTREL_HOST_ACCEPTED && status != SPEKTREL_HOST_WARNING) throw DataError(message);
 }
 
 }  // namespace

@@ -578,7 +578,7 @@ extern "C" SPEKTREL_HOST_API SpektrelHostReplacement* spektrel_host_replacement_
     if (path != nullptr) {
         try {
             replacement = new SpektrelHostReplacement(path, (flags & SPEKTREL_HOST_LAST_RENAME_WINS) != 0);
-            outcome = SPEKTREL_HOST_OK;
+            outcome = SPEKTREL_HOST_ACCEPTED;
             PutMessage(message, message_size, "");
         } catch (const ReplacementError& error) {
             outcome = error.NoTemporary() ? SPEKTREL_HOST_NO_TEMPORARY : SPEKTREL_HOST_REFUSED;
@@ -611,7 +611,7 @@ extern "C" SPEKTREL_HOST_API int32_t spektrel_host_replacement_end(SpektrelHostR
                                                                    size_t message_size) {
     using namespace spektrel::host;
     if (replacement == nullptr) return SPEKTREL_HOST_REFUSED;
-    int32_t status = SPEKTREL_HOST_OK;
+    int32_t status = SPEKTREL_HOST_ACCEPTED;
     if (commit != 0) {
         status = replacement->failed ? SPEKTREL_HOST_REFUSED
                                      : Guarded(message, message_size, [&] { return replacement->replacement.Commit(); });

@@ -3,25 +3,18 @@
 #define SPEKTREL_HOST_MESSAGES_H
 
 #include <cstddef>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 
+#include "rule_message.h"
 #include "spektrel_host.h"
 
 namespace spektrel::host {
 
-// Copies the message into the caller's buffer, cut to fit and never inside a
-// UTF-8 sequence; nothing when there is no buffer.
+// The message into the caller's buffer: the host layer's one copy.
 inline void PutMessage(char* buffer, std::size_t size, const std::string& message) {
-    if (buffer == nullptr || size == 0) return;
-    std::size_t length = message.size() < size - 1 ? message.size() : size - 1;
-    if (length < message.size()) {
-        while (length > 0 && (static_cast<unsigned char>(message[length]) & 0xC0) == 0x80) --length;
-    }
-    std::memcpy(buffer, message.data(), length);
-    buffer[length] = '\0';
+    spektrel_host::CopyMessage(message, buffer, size);
 }
 
 // Runs `work` (which returns a warning text or ""), turning what it throws
@@ -31,7 +24,7 @@ int32_t Guarded(char* message, std::size_t messageSize, Work&& work) {
     try {
         const std::string warning = work();
         PutMessage(message, messageSize, warning);
-        return warning.empty() ? SPEKTREL_HOST_OK : SPEKTREL_HOST_WARNING;
+        return warning.empty() ? SPEKTREL_HOST_ACCEPTED : SPEKTREL_HOST_WARNING;
     } catch (const std::bad_alloc&) {
         PutMessage(message, messageSize, "out of memory");
     } catch (const std::exception& error) {

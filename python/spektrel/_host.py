@@ -1,110 +1,127 @@
-"""The host layer beside libspektrel: the record files and their safe write-back.
+"""The host layer beside libspektrel: the checks the command-line tool makes too.
 
-``libspektrel_host.so`` (``spektrel_host.dll`` on Windows) reads, checks and
-replaces the record files exactly as the command-line tool does, with the
-tool's messages. It is looked for where ``SPEKTREL_HOST_LIBRARY`` says (a full
-path), else beside the loaded libspektrel (the folder it was loaded from, or
-the system loader when it came from there).
+``libspektrel_host.so`` (``spektrel_host.dll`` on Windows) holds the host
+rules of the library's inputs, so that the tool and the binding refuse the
+same values with the same messages: user illuminants without power a light
+can have, colour-difference factors that are not positive numbers. It also
+reads, checks and replaces the record files exactly as the tool does (the
+owner, mode and links kept, what cannot be kept refused). It is
+looked for beside the loaded libspektrel (see
+:func:`spektrel._library.companion_candidates`), or named by
+``SPEKTREL_HOST_LIBRARY``.
 """
 
 import ctypes
 import os
-import sys
 import threading
 
-from ._library import _library_names, library, library_path
-from .errors import LibraryNotFoundError
+from ._library import companion_candidates, library
+from .errors import InputRefusedError, LibraryNotFoundError
 
-__all__ = ["host_library", "read_record", "check_record", "write_record", "unfinished_writes",
-           "ENVIRONMENT_VARIABLE"]
+__all__ = ["host_library", "check_user_illuminant", "check_delta_e_factors", "read_record", "check_record",
+           "write_record", "unfinished_writes", "ENVIRONMENT_VARIABLE"]
 
 ENVIRONMENT_VARIABLE = "SPEKTREL_HOST_LIBRARY"
 
-#: The interface major version this binding is written against.
-VERSION_MAJOR = 1
+#: SPEKTREL_HOST_ACCEPTED of spektrel_host.h.
+ACCEPTED = 0
 
 #: SpektrelHostRecordKind
 INSTRUMENT_RECORD, CALIBRATION_RECORD, RAW_RECORD = 1, 2, 3
-#: SpektrelHostStatus
-OK, WARNING, REFUSED, NO_TEMPORARY = 0, 1, 2, 3
+#: What the record files' calls answer (SPEKTREL_HOST_ACCEPTED, _REFUSED, _WARNING, _NO_TEMPORARY).
+OK, REFUSED, WARNING, NO_TEMPORARY = ACCEPTED, 1, 2, 3
 
-_MESSAGE_SIZE = 8192
+# Room for a message of the record files: a path or two and a sentence.
+_RECORD_MESSAGE_SIZE = 8192
+
+_MESSAGE_SIZE = 512
+
+_PROTOTYPES = {
+    "spektrel_host_version": (ctypes.c_int32, []),
+    "spektrel_host_check_user_illuminant": (ctypes.c_int32, [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p,
+                                                             ctypes.c_size_t]),
+    "spektrel_host_check_delta_e_factors": (ctypes.c_int32, [ctypes.c_int32, ctypes.c_float, ctypes.c_float,
+                                                             ctypes.c_float, ctypes.c_char_p, ctypes.c_size_t]),
+    # The record files.
+    "spektrel_host_read_record": (ctypes.c_int32, [ctypes.c_char_p, ctypes.c_int32, ctypes.c_void_p,
+                                                   ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]),
+    "spektrel_host_check_record": (ctypes.c_int32, [ctypes.c_int32, ctypes.c_void_p, ctypes.c_size_t,
+                                                    ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]),
+    "spektrel_host_write_record": (ctypes.c_int32, [ctypes.c_char_p, ctypes.c_int32, ctypes.c_void_p,
+                                                    ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]),
+    "spektrel_host_unfinished_writes": (ctypes.c_size_t, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_size_t]),
+}
 
 _lock = threading.Lock()
 _host = None
 
 
-def _candidates():
-    explicit = os.environ.get(ENVIRONMENT_VARIABLE)
-    if explicit:
-        return [explicit]
-    library()
-    spektrel_path = library_path()
-    folder = os.path.dirname(spektrel_path) if spektrel_path else ""
-    if not folder:
-        return [_library_names(sys.platform, "spektrel_host")[-1]]
-    folders = [folder]
-    real_folder = os.path.dirname(os.path.realpath(spektrel_path))
-    if real_folder != os.path.realpath(folder):
-        folders.append(real_folder)
-    return [os.path.join(place, name) for place in folders for name in _library_names(sys.platform, "spektrel_host")]
+def _renew_lock_in_child():
+    """A child made by fork gets its own lock: another thread may have held the parent's."""
+    global _lock
+    _lock = threading.Lock()
 
 
-def _declare(handle):
-    text, pointer, size = ctypes.c_char_p, ctypes.c_void_p, ctypes.c_size_t
-    status = ctypes.c_int32
-    prototypes = {
-        "spektrel_host_version": (status, []),
-        "spektrel_host_record_size": (size, [ctypes.c_int32]),
-        "spektrel_host_read_record": (status, [text, ctypes.c_int32, pointer, size, pointer, size]),
-        "spektrel_host_check_record": (status, [ctypes.c_int32, pointer, size, text, pointer, size]),
-        "spektrel_host_write_record": (status, [text, ctypes.c_int32, pointer, size, pointer, size]),
-        "spektrel_host_unfinished_writes": (size, [text, pointer, size]),
-    }
-    for name, (restype, argtypes) in prototypes.items():
-        function = getattr(handle, name)
-        function.restype = restype
-        function.argtypes = argtypes
-    return handle
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_renew_lock_in_child)
 
 
 def host_library():
-    """Load the host layer (once per process) and return it as a ``ctypes.CDLL``.
+    """Return the host library as a ``ctypes.CDLL``, loading it on first use.
 
     Raises:
-        LibraryNotFoundError: no usable library; the message lists the places looked at.
+        LibraryNotFoundError: it lies neither beside libspektrel nor with the
+            system loader; the message lists what was tried.
     """
     global _host
     if _host is not None:
         return _host
+    library()  # the host library is looked for beside it
     with _lock:
-        if _host is not None:
-            return _host
-        looked = []
-        for candidate in _candidates():
-            is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
-            if not is_name and not os.path.isfile(candidate):
-                looked.append("%s (no such file)" % candidate)
-                continue
-            try:
-                handle = ctypes.CDLL(candidate)
-            except OSError as error:
-                looked.append("%s (cannot be loaded: %s)" % (candidate, error))
-                continue
-            if not hasattr(handle, "spektrel_host_write_record"):
-                looked.append("%s (not the host layer)" % candidate)
-                continue
-            _declare(handle)
-            version = handle.spektrel_host_version()
-            if version // 100 != VERSION_MAJOR:
-                looked.append("%s (interface version %d.%d, not %d.x)"
-                              % (candidate, version // 100, version % 100, VERSION_MAJOR))
-                continue
-            _host = handle
-            return _host
-        raise LibraryNotFoundError(
-            "the Spektrel host layer was not found; set %s to the full path of libspektrel_host. "
-            "Looked at:\n  %s" % (ENVIRONMENT_VARIABLE, "\n  ".join(looked)), looked)
+        if _host is None:
+            looked = []
+            for place in companion_candidates("spektrel_host", ENVIRONMENT_VARIABLE):
+                try:
+                    handle = ctypes.CDLL(place)
+                except OSError as error:
+                    looked.append("%s (cannot be loaded: %s)" % (place, error))
+                    continue
+                missing = [name for name in _PROTOTYPES if not hasattr(handle, name)]
+                if missing:
+                    looked.append("%s (is not the host library: no %s)" % (place, ", ".join(missing)))
+                    continue
+                for name, (restype, argtypes) in _PROTOTYPES.items():
+                    function = getattr(handle, name)
+                    function.restype = restype
+                    function.argtypes = argtypes
+                _host = handle
+                break
+            else:
+                raise LibraryNotFoundError(
+                    "the Spektrel host library (spektrel_host), which checks the values the library "
+                    "is given, was not found; set %s to its full path. Looked at:\n  %s"
+                    % (ENVIRONMENT_VARIABLE, "\n  ".join(looked)), looked)
+    return _host
+
+
+def _refuse(code, message, function):
+    if code != ACCEPTED:
+        raise InputRefusedError(function, message.value.decode("utf-8", "replace"))
+
+
+def check_user_illuminant(power_address, count, function):
+    """Raise :class:`InputRefusedError` unless ``count`` floats at ``power_address`` are a light's power."""
+    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    code = host_library().spektrel_host_check_user_illuminant(power_address, count, message, _MESSAGE_SIZE)
+    _refuse(code, message, function)
+
+
+def check_delta_e_factors(formula, factors, function):
+    """Raise :class:`InputRefusedError` unless the factors the formula reads are positive numbers."""
+    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    code = host_library().spektrel_host_check_delta_e_factors(formula, factors.kL, factors.kC, factors.kH,
+                                                              message, _MESSAGE_SIZE)
+    _refuse(code, message, function)
 
 
 def _path_bytes(path):
@@ -115,32 +132,29 @@ def _path_bytes(path):
     return encoded
 
 
-def _message(buffer):
-    return buffer.value.decode("utf-8", "replace")
-
-
 def read_record(path, kind, record):
     """Fill the ctypes ``record`` from the file; (status, message)."""
-    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    message = ctypes.create_string_buffer(_RECORD_MESSAGE_SIZE)
     status = host_library().spektrel_host_read_record(_path_bytes(path), kind, ctypes.addressof(record),
-                                                      ctypes.sizeof(record), message, _MESSAGE_SIZE)
-    return status, _message(message)
+                                                      ctypes.sizeof(record), message, _RECORD_MESSAGE_SIZE)
+    return status, message.value.decode("utf-8", "replace")
 
 
 def check_record(kind, record, name):
     """Check the ctypes ``record`` as a host hands it to the library; (status, message)."""
-    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    message = ctypes.create_string_buffer(_RECORD_MESSAGE_SIZE)
     status = host_library().spektrel_host_check_record(kind, ctypes.addressof(record), ctypes.sizeof(record),
-                                                       name.encode("utf-8", "replace"), message, _MESSAGE_SIZE)
-    return status, _message(message)
+                                                       name.encode("utf-8", "replace"), message,
+                                                       _RECORD_MESSAGE_SIZE)
+    return status, message.value.decode("utf-8", "replace")
 
 
 def write_record(path, kind, record):
     """Replace the file by the ctypes ``record``; (status, message)."""
-    message = ctypes.create_string_buffer(_MESSAGE_SIZE)
+    message = ctypes.create_string_buffer(_RECORD_MESSAGE_SIZE)
     status = host_library().spektrel_host_write_record(_path_bytes(path), kind, ctypes.addressof(record),
-                                                       ctypes.sizeof(record), message, _MESSAGE_SIZE)
-    return status, _message(message)
+                                                       ctypes.sizeof(record), message, _RECORD_MESSAGE_SIZE)
+    return status, message.value.decode("utf-8", "replace")
 
 
 def unfinished_writes(path):

@@ -133,7 +133,7 @@ TEST_F(RecordFilesTest, InstrumentWavelengthsMustBePlausibleAndIncreasing) {
     const InstrumentRecord good = PlausibleInstrument();
     EXPECT_EQ(spektrel_host_check_record(SPEKTREL_HOST_INSTRUMENT_RECORD, &good, sizeof good, "x", message_,
                                          sizeof message_),
-              SPEKTREL_HOST_OK);
+              SPEKTREL_HOST_ACCEPTED);
 }
 
 TEST_F(RecordFilesTest, WritingKeepsModeAndLinkAndReadsBackByteForByte) {
@@ -147,7 +147,7 @@ TEST_F(RecordFilesTest, WritingKeepsModeAndLinkAndReadsBackByteForByte) {
     std::memset(&record, 0xA5, sizeof record);
     ASSERT_EQ(spektrel_host_write_record(link.c_str(), SPEKTREL_HOST_CALIBRATION_RECORD, &record, sizeof record,
                                          message_, sizeof message_),
-              SPEKTREL_HOST_OK)
+              SPEKTREL_HOST_ACCEPTED)
         << message_;
     struct stat status {};
     ASSERT_EQ(::lstat(link.c_str(), &status), 0);
@@ -157,7 +157,7 @@ TEST_F(RecordFilesTest, WritingKeepsModeAndLinkAndReadsBackByteForByte) {
     CalibrationData back;
     ASSERT_EQ(spektrel_host_read_record(link.c_str(), SPEKTREL_HOST_CALIBRATION_RECORD, &back, sizeof back, message_,
                                         sizeof message_),
-              SPEKTREL_HOST_OK);
+              SPEKTREL_HOST_ACCEPTED);
     EXPECT_EQ(std::memcmp(&back, &record, sizeof record), 0);
     EXPECT_EQ(spektrel_host_unfinished_writes(link.c_str(), nullptr, 0), 1u);
 }
@@ -227,8 +227,8 @@ TEST_F(RecordFilesTest, PiecewiseReplacementCommitsWholeOrLeavesTheOldFile) {
     SpektrelHostReplacement* abandoned = spektrel_host_replacement_begin(path.c_str(), 0, &status, message_,
                                                                          sizeof message_);
     ASSERT_NE(abandoned, nullptr) << message_;
-    EXPECT_EQ(spektrel_host_replacement_write(abandoned, "new\n", 4, message_, sizeof message_), SPEKTREL_HOST_OK);
-    EXPECT_EQ(spektrel_host_replacement_end(abandoned, 0, message_, sizeof message_), SPEKTREL_HOST_OK);
+    EXPECT_EQ(spektrel_host_replacement_write(abandoned, "new\n", 4, message_, sizeof message_), SPEKTREL_HOST_ACCEPTED);
+    EXPECT_EQ(spektrel_host_replacement_end(abandoned, 0, message_, sizeof message_), SPEKTREL_HOST_ACCEPTED);
     EXPECT_EQ(Contents(path), "old\n");
 
     // Replaced by another program meanwhile: refused, unless the last rename wins.
@@ -239,7 +239,7 @@ TEST_F(RecordFilesTest, PiecewiseReplacementCommitsWholeOrLeavesTheOldFile) {
         for (const char* piece : {"SAMPLE_ID\n", "1\n", "2\n"}) {
             ASSERT_EQ(spektrel_host_replacement_write(replacement, piece, std::strlen(piece), message_,
                                                       sizeof message_),
-                      SPEKTREL_HOST_OK);
+                      SPEKTREL_HOST_ACCEPTED);
         }
         Put(Path("other"), "another run\n");
         ASSERT_EQ(::chmod(Path("other").c_str(), 0640), 0);
@@ -250,7 +250,7 @@ TEST_F(RecordFilesTest, PiecewiseReplacementCommitsWholeOrLeavesTheOldFile) {
             EXPECT_NE(std::string(message_).find("another program replaced or removed it"), std::string::npos);
             EXPECT_EQ(Contents(path), "another run\n");
         } else {
-            EXPECT_EQ(ended, SPEKTREL_HOST_OK) << message_;
+            EXPECT_EQ(ended, SPEKTREL_HOST_ACCEPTED) << message_;
             EXPECT_EQ(Contents(path), "SAMPLE_ID\n1\n2\n");
         }
     }
@@ -265,7 +265,7 @@ TEST_F(RecordFilesTest, PiecewiseReplacementCommitsWholeOrLeavesTheOldFile) {
     EXPECT_NE(std::string(message_).find("a FIFO (named pipe)"), std::string::npos) << message_;
     EXPECT_EQ(spektrel_host_replacement_begin(fifo.c_str(), 0, &status, message_, sizeof message_), nullptr);
     EXPECT_EQ(status, SPEKTREL_HOST_REFUSED);
-    EXPECT_EQ(spektrel_host_check_replaceable(Path("new.csv").c_str(), message_, sizeof message_), SPEKTREL_HOST_OK);
+    EXPECT_EQ(spektrel_host_check_replaceable(Path("new.csv").c_str(), message_, sizeof message_), SPEKTREL_HOST_ACCEPTED);
 }
 
 }  // namespace
