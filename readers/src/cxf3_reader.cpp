@@ -855,7 +855,7 @@ private:
     std::optional<Fault> fault_;
     std::exception_ptr exception_;
     std::string unknownEncoding_;
-    const char* utf16_ = nullptr;  // "UTF-16LE" or "UTF-16BE" when the bytes are
+    const char* utf16_ = nullptr;  // "UTF-16LE" or "UTF-16BE" when the bytes are UTF-16
 
     // While parsing.
     bool rootSeen_ = false;
