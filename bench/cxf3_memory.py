@@ -21,10 +21,12 @@ Five documents are generated, deterministically, in a scratch directory:
              about 60 MB.
 
 Each is read with `spektrel color --quiet --format csv --color-specification
-CS_M1 FILE`, the rows going to a scratch file, and the peak resident set size
-of that process (`/usr/bin/time -f %M`, what `/usr/bin/time -v` prints as
+CS_M1 FILE` (its rows discarded) and with the Python binding's
+`read_spectra(FILE, color_specification="CS_M1")`, and the peak resident set size
+of each process (`/usr/bin/time -f %M`, what `/usr/bin/time -v` prints as
 "Maximum resident set size") is printed beside the document's size, the ratio
-of the memory above the tiny document's to the size, and the bound. Each
+of the memory above the tiny document's (the program's own) to the size, and
+the bound, which that memory must keep. Each
 document is read twice and the smaller peak counts. Exits 1 when a document
 is refused or a peak is above its bound. Not a test: it takes about a minute.
 """
@@ -120,36 +122,67 @@ def child_peak(command):
     return int(lines[-1].split()[1]) * 1024
 
 
+PYTHON_READ = """
+import sys
+sys.path.insert(0, sys.argv[1])
+import spektrel
+spektrel.read_spectra(sys.argv[2], color_specification="CS_M1")
+"""
+
+
+def python_with_numpy():
+    """An interpreter the binding runs in (Debian's, which has python3-numpy), or None."""
+    for candidate in ('/usr/bin/python3', sys.executable):
+        if os.access(candidate, os.X_OK) and subprocess.run(
+                [candidate, '-c', 'import numpy'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            return candidate
+    return None
+
+
 def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPOSITORY, 'build', 'cli', 'spektrel')
     if not os.access(binary, os.X_OK):
         print("no spektrel binary at '%s'; build it first" % binary, file=sys.stderr)
         return 2
     failed = False
+    python = python_with_numpy()
+    if python is None:
+        print('no Python with numpy: the binding is not measured', file=sys.stderr)
+    readers = ('tool', 'python') if python else ('tool',)
     with tempfile.TemporaryDirectory() as directory:
         paths, objects = documents(directory)
         peaks = {}
         for name in NAMES:
             path = paths[name]
-            command = [binary, 'color', '--quiet', '--format', 'csv', '--color-specification', 'CS_M1', path]
-            result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            if result.returncode != 0:
-                failed = True
-                print('%s: refused (exit %d): %s' % (name, result.returncode,
-                                                      result.stderr.decode('utf-8', 'replace')[:300].strip()))
-            peaks[name] = min(child_peak(command) for _ in range(2))
-        fixed = peaks['tiny']
-        print('| Document | Size | Peak RSS | (peak − tiny) / size | Bound (4 × size + 64 MiB, ≤ 300 MB) |')
-        print('|---|---:|---:|---:|---:|')
+            commands = {
+                'tool': [binary, 'color', '--quiet', '--format', 'csv', '--color-specification', 'CS_M1', path],
+                'python': [python, '-c', PYTHON_READ, os.path.join(REPOSITORY, 'python'), path],
+            }
+            for who in readers:
+                command = commands[who]
+                result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                if result.returncode != 0:
+                    failed = True
+                    print('%s (%s): refused (exit %d): %s' % (name, who, result.returncode,
+                                                              result.stderr.decode('utf-8', 'replace')[-300:].strip()))
+                peaks[name, who] = min(child_peak(command) for _ in range(2))
+        heading = '| Document | Size | Tool: peak RSS | (peak − tiny) / size |'
+        if python:
+            heading += ' Python read_spectra: peak RSS | (peak − tiny) / size |'
+        print(heading + ' Bound (4 × size + 64 MiB, ≤ 300 MB) |')
+        print('|---|---:|' + '---:|---:|' * len(readers) + '---:|')
         for name in NAMES:
             size = os.path.getsize(paths[name])
             bound = min(4 * size + 64 * MIB, 300_000_000)
-            peak = peaks[name]
-            verdict = 'within' if peak <= bound else 'ABOVE'
-            failed = failed or peak > bound
-            label = name + (' (%d objects)' % objects if name == 'ordinary' else '')
-            print('| %s | %.1f MB | %.1f MB | %.2f | %.1f MB, %s |' % (
-                label, size / 1e6, peak / 1e6, (peak - fixed) / size, bound / 1e6, verdict))
+            row = ['%s%s' % (name, ' (%d objects)' % objects if name == 'ordinary' else ''), '%.1f MB' % (size / 1e6)]
+            within = True
+            for who in readers:
+                peak, fixed = peaks[name, who], peaks['tiny', who]
+                within = within and peak - fixed <= bound
+                row += ['%.1f MB' % (peak / 1e6), '%.2f' % ((peak - fixed) / size)]
+            failed = failed or not within
+            row.append('%.1f MB, %s' % (bound / 1e6, 'within' if within else 'ABOVE'))
+            print('| ' + ' | '.join(row) + ' |')
     return 1 if failed else 0
 
 
