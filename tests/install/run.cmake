@@ -33,22 +33,35 @@ endif()
 run_step("install into ${prefix}"
   ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_argument})
 
-# The library with its SONAME link, the header, the CMake package, pkg-config.
-foreach(installed
-    ${LIBDIR}/libspektrel.so
-    ${LIBDIR}/libspektrel.so.1
+# Each library with its SONAME link and development link, the headers, the
+# CMake package, a pkg-config file each.
+set(libraries spektrel spektrel_batch spektrel_readers spektrel_host spektrel_qc)
+set(installed_files
     ${INCLUDEDIR}/spektrel.h
+    ${INCLUDEDIR}/spektrel_batch.h
+    ${INCLUDEDIR}/spektrel_readers.h
+    ${INCLUDEDIR}/spektrel_host.h
+    ${INCLUDEDIR}/spektrel_qc.h
+    ${INCLUDEDIR}/spektrel_qc_standards.h
     ${LIBDIR}/cmake/Spektrel/SpektrelConfig.cmake
     ${LIBDIR}/cmake/Spektrel/SpektrelConfigVersion.cmake
-    ${LIBDIR}/cmake/Spektrel/SpektrelTargets.cmake
-    ${LIBDIR}/pkgconfig/spektrel.pc)
+    ${LIBDIR}/cmake/Spektrel/SpektrelTargets.cmake)
+foreach(library IN LISTS libraries)
+  string(REPLACE "_" "-" module ${library})
+  list(APPEND installed_files ${LIBDIR}/lib${library}.so ${LIBDIR}/lib${library}.so.1
+                              ${LIBDIR}/pkgconfig/${module}.pc)
+  foreach(link lib${library}.so lib${library}.so.1)
+    list(APPEND installed_links ${LIBDIR}/${link})
+  endforeach()
+endforeach()
+foreach(installed IN LISTS installed_files)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "the installed tree lacks ${installed}")
   endif()
 endforeach()
-foreach(link libspektrel.so libspektrel.so.1)
-  if(NOT IS_SYMLINK ${prefix}/${LIBDIR}/${link})
-    message(FATAL_ERROR "${LIBDIR}/${link} is not a symbolic link")
+foreach(link IN LISTS installed_links)
+  if(NOT IS_SYMLINK ${prefix}/${link})
+    message(FATAL_ERROR "${link} is not a symbolic link")
   endif()
 endforeach()
 
@@ -59,6 +72,7 @@ set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
 unset(ENV{CMAKE_PREFIX_PATH})
 unset(ENV{LD_LIBRARY_PATH})
 
+set(programs consumer consumer_batch consumer_readers consumer_host consumer_qc)
 foreach(way package pkg-config)
   set(consumer_build ${WORK_DIR}/consumer-${way})
   run_step("configure the consumer (${way})"
@@ -73,15 +87,17 @@ foreach(way package pkg-config)
       -DSPEKTREL_CONSUMER_VIA=${way}
       -DSPEKTREL_INSTALLED_PREFIX=${prefix})
   run_step("build the consumer (${way})" ${CMAKE_COMMAND} --build ${consumer_build})
-  run_step("run the consumer (${way})" ${consumer_build}/consumer)
-  message(STATUS "${step_output}")
   # Hosts record the SONAME, not the development link, so that a compatible
   # update of the library replaces it underneath them.
   find_program(READELF NAMES readelf)
-  if(READELF)
-    run_step("read the consumer's dynamic section (${way})" ${READELF} -d ${consumer_build}/consumer)
-    if(NOT step_output MATCHES "NEEDED[^\n]*\\[libspektrel\\.so\\.1\\]")
-      message(FATAL_ERROR "the consumer (${way}) does not need libspektrel.so.1:\n${step_output}")
+  foreach(program library IN ZIP_LISTS programs libraries)
+    run_step("run ${program} (${way})" ${consumer_build}/${program})
+    message(STATUS "${step_output}")
+    if(READELF)
+      run_step("read the dynamic section of ${program} (${way})" ${READELF} -d ${consumer_build}/${program})
+      if(NOT step_output MATCHES "NEEDED[^\n]*\\[lib${library}\\.so\\.1\\]")
+        message(FATAL_ERROR "${program} (${way}) does not need lib${library}.so.1:\n${step_output}")
+      endif()
     endif()
-  endif()
+  endforeach()
 endforeach()
