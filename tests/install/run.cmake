@@ -39,6 +39,7 @@ run_step("install into ${prefix}"
 string(REPLACE "|" ";" libraries "${LIBRARIES}")
 set(installed_files
     ${INCLUDEDIR}/spektrel.h
+    ${INCLUDEDIR}/spektrel_version.h
     ${LIBDIR}/cmake/Spektrel/SpektrelConfig.cmake
     ${LIBDIR}/cmake/Spektrel/SpektrelConfigVersion.cmake
     ${LIBDIR}/cmake/Spektrel/SpektrelTargets.cmake)
