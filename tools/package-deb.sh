@@ -25,6 +25,10 @@ hardening_c="$(dpkg-buildflags --get CPPFLAGS) -fstack-protector-strong -fstack-
 hardening_ld="$(dpkg-buildflags --get LDFLAGS)"
 export CFLAGS="$hardening_c" CXXFLAGS="$hardening_c" LDFLAGS="$hardening_ld"
 
+# The changelog's date: the last commit's, so that a rebuild of the same
+# commit writes the same changelog.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
+
 rm -rf "$packages"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DSPEKTREL_DEBIAN_PACKAGES=ON -DSPEKTREL_BUILD_UNIT_TESTS=OFF -DSPEKTREL_BUILD_EXAMPLES=OFF >/dev/null
@@ -41,7 +45,7 @@ status=0
 for deb in "$packages"/*.deb; do
   echo "--- lintian $(basename "$deb")"
   # Errors fail the build; warnings and notes are shown.
-  lintian --fail-on error --no-tag-display-limit "$deb" || status=1
+  lintian --fail-on error --tag-display-limit 0 "$deb" || status=1
 done
 [ "$status" -eq 0 ] || { echo "lintian reported errors" >&2; exit 1; }
 echo "Debian packages in $packages: lintian reports no error"
