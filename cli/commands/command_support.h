@@ -77,8 +77,9 @@ struct Colorimetry {
 };
 
 // Parametric factors of a colour-difference option, "l:c" (count 2) or
-// "kL:kC:kH" (count 3), ':' or ',' between, each positive; UsageError naming `option` otherwise.
-DeltaEFactors ParseDeltaEFactors(const std::string& text, int count, const char* option);
+// "kL:kC:kH" (count 3), ':' or ',' between, checked by the host rule of the
+// DeltaEFormula `formula`; UsageError naming `option` otherwise.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int32_t formula, int count, const char* option);
 // The factors as a heading writes them: "2:1", "1:1:1".
 std::string DeltaEFactorText(const DeltaEFactors& factors, int count);
 

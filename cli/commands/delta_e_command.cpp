@@ -13,6 +13,7 @@
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
+#include "spektrel_host.h"
 
 namespace spektrel::cli {
 namespace {
@@ -123,9 +124,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     inputs.push_back(options.reference);
     inputs.push_back(options.colorimetry.userIlluminantFile);
     RefuseOutputOverInputs(options.output.output, inputs);
-    const DeltaEFactors cmc = ParseDeltaEFactors(options.cmcFactors, 2, "--cmc");
-    const DeltaEFactors cie94 = ParseDeltaEFactors(options.cie94Factors, 3, "--cie94");
-    const DeltaEFactors ciede2000 = ParseDeltaEFactors(options.ciede2000Factors, 3, "--ciede2000");
+    const DeltaEFactors cmc = ParseDeltaEFactors(options.cmcFactors, DELTA_E_CMC, 2, "--cmc");
+    const DeltaEFactors cie94 = ParseDeltaEFactors(options.cie94Factors, DELTA_E_CIE94, 3, "--cie94");
+    const DeltaEFactors ciede2000 = ParseDeltaEFactors(options.ciede2000Factors, DELTA_E_CIEDE2000, 3, "--ciede2000");
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input);
     RegisterUserIlluminantIfNeeded(colorimetry);

@@ -67,6 +67,9 @@ struct ColumnContext {
     std::array<double, 3> ciede2000{1.0, 1.0, 1.0};
 };
 
+// The factors of a DeltaEFormula by the host rule (positive, finite); QcError(USAGE) saying which otherwise.
+void CheckFactors(int32_t formula, const std::array<double, 3>& factors, const char* what);
+
 // Reads one column name ("de00", "cmc(2:1)", "dh@A"); QcError(USAGE) naming it otherwise.
 ColumnSpec ParseColumn(std::string_view text, const ColumnContext& context);
 
