@@ -465,7 +465,7 @@ void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64
         if (worstBound != nullptr) pair.bound = worstBound->text.c_str();
         (worst == 2 ? comparison.counts.fails : worst == 1 ? comparison.counts.warns : comparison.counts.passes)++;
         for (std::size_t c = 0; c < columns; ++c) {
-            if (!std::isnan(row[c])) comparison.columnValues[c].push_back(row[c]);
+            if (!std::isnan(row[c])) comparison.columnValues[c].push_back(static_cast<float>(row[c]));
             if (columnWorst[c] >= 0) comparison.columnJudgements[c][static_cast<std::size_t>(columnWorst[c])]++;
         }
     }

@@ -156,7 +156,10 @@ struct Comparison {
     int64_t chosen = -1;
     bool standardsFinished = false;
 
-    std::vector<std::vector<double>> columnValues;  // statistics: every value per column
+    // Statistics: every value per column, as single precision (the
+    // library's totals are single precision already): 4 bytes per value
+    // and column are all a run keeps per sample.
+    std::vector<std::vector<float>> columnValues;
     std::vector<std::array<int64_t, 3>> columnJudgements;
     SpektrelQcCounts counts{};
     std::vector<std::unique_ptr<std::string>> boundTexts;  // interned texts of bounds
