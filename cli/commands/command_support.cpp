@@ -189,6 +189,18 @@ DeltaEFactors ParseDeltaEFactors(const std::string& text, int32_t formula, int c
     return DeltaEFactors{values[0], values[1], values[2]};
 }
 
+void AddDeltaEFactorOptions(CLI::App& command, DeltaEFactorOptions& factors) {
+    command.add_option("--cmc", factors.cmc, "CMC factors l:c")->capture_default_str();
+    command.add_option("--cie94", factors.cie94, "CIE94 factors kL:kC:kH")->capture_default_str();
+    command.add_option("--ciede2000", factors.ciede2000, "CIEDE2000 factors kL:kC:kH")->capture_default_str();
+}
+
+DeltaEFactorSet ResolveDeltaEFactors(const DeltaEFactorOptions& factors) {
+    return {ParseDeltaEFactors(factors.cmc, DELTA_E_CMC, 2, "--cmc"),
+            ParseDeltaEFactors(factors.cie94, DELTA_E_CIE94, 3, "--cie94"),
+            ParseDeltaEFactors(factors.ciede2000, DELTA_E_CIEDE2000, 3, "--ciede2000")};
+}
+
 // Factors for a heading: "2:1".
 std::string DeltaEFactorText(const DeltaEFactors& factors, int count) {
     std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);

@@ -350,3 +350,29 @@ def sibling_candidates(environment_variable, stem):
                 found.append(candidate)
     found += [name for name in _library_names(sys.platform, stem)[1:]]
     return found
+
+
+def load_sibling(environment_variable, stem, probe, what):
+    """Loads the first usable library of ``sibling_candidates`` that has the symbol ``probe``.
+
+    Returns the ``ctypes.CDLL``; raises LibraryNotFoundError listing every
+    place looked at, and why each was passed over, naming the library as ``what``.
+    """
+    looked = []
+    for candidate in sibling_candidates(environment_variable, stem):
+        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
+        if not is_name and not os.path.isfile(candidate):
+            looked.append("%s (no such file)" % candidate)
+            continue
+        try:
+            handle = ctypes.CDLL(candidate)
+        except OSError as error:
+            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
+            continue
+        if not hasattr(handle, probe):
+            looked.append("%s (not the %s)" % (candidate, what))
+            continue
+        return handle
+    raise LibraryNotFoundError(
+        "the Spektrel %s was not found; set %s to the full path of lib%s. Looked at:\n  %s"
+        % (what, environment_variable, stem, "\n  ".join(looked)), looked)
