@@ -103,7 +103,9 @@ struct ComparisonHandle {
     ~ComparisonHandle() { spektrel_qc_close(comparison); }
 };
 
-int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> source) {
+// One run: the options checked, the standards of `source`, every sample
+// file compared and written; `recorder` (may be null) takes every verdict.
+int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> source, QcRecorder* recorder) {
     // Everything the command line says is checked before any file is read.
     const bool html = EqualsIgnoreCase(Trim(options.output.format), "html");
     const OutputFormat format = html ? OutputFormat::Table : ParseOutputFormat(options.output.format);
@@ -273,6 +275,17 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
             if (pair.bound != nullptr) table.SetText(row, boundColumn, pair.bound);
             const std::string note = PairNote(pair);
             if (!note.empty()) table.SetText(row, noteColumn, note);
+            if (recorder != nullptr) {
+                QcRecordedPair recorded;
+                recorded.sample = samples[s];
+                recorded.standardId = standardId;
+                recorded.standardName = standardName;
+                recorded.verdict = VerdictText(pair);
+                recorded.bound = pair.bound != nullptr ? pair.bound : "";
+                for (int32_t c = 0; c < columnCount; ++c)
+                    recorded.values.emplace_back(report.columns[static_cast<std::size_t>(c)].name, row_values[c]);
+                recorder->Take(recorded);
+            }
             if (html) {
                 QcReportPair shown;
                 shown.sample = samples[s];
@@ -377,10 +390,18 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
         report.counts = counts;
         report.unmatchedSamples = unmatched;
         report.unusedStandards = unused;
+        std::vector<std::string> used;
+        for (int64_t s = 0; s < spektrel_qc_standard_count(comparison); ++s) {
+            const char* id = "";
+            spektrel_qc_standard(comparison, s, 0, &id, nullptr, nullptr, nullptr);
+            if (spektrel_qc_standard_uses(comparison, s) > 0) used.emplace_back(id);
+        }
+        report.history = source->History(used);
         FinishRunWithText(options.output.output, QcHtmlReport(report));
     } else {
         output->Finish(table);
     }
+    if (recorder != nullptr) recorder->Finish();
     diagnostics().FinishSampleErrors();
     if (diagnostics().HadSampleErrors()) return kExitDataError;
     if (!unmatched.empty() && !options.allowUnmatched) return kExitDataError;
@@ -389,7 +410,9 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 
 }  // namespace
 
-// spektrel qc
+// spektrel qc. The standards come from --standards FILE; another source
+// (a standards library) and a recorder of the verdicts plug in here,
+// through StandardsSource and QcRecorder of qc_command.h.
 RegisteredCommand RegisterQcCommand(CLI::App& app) {
     auto options = std::make_shared<QcCommandOptions>();
     CLI::App* command = app.add_subcommand("qc", "Samples against their standards: differences, tolerances, verdicts, statistics");
@@ -416,7 +439,7 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
     return {command, [options] {
                 diagnostics().SetQuiet(options->output.quiet);
                 const SpectraOptions input = ResolveInput(options->input);
-                return RunQc(*options, std::make_unique<FileStandards>(options->standards, input));
+                return RunQc(*options, std::make_unique<FileStandards>(options->standards, input), nullptr);
             }};
 }
 
