@@ -6,7 +6,8 @@ carries all nine exports is used:
 1. the file named by the environment variable ``SPEKTREL_LIBRARY`` (a full
    path; when it is set, nothing else is tried, so that a mistyped path is
    reported instead of silently replaced by another build);
-2. the package's own folder (a library copied next to ``__init__.py``);
+2. the package's own folder, where an installed package carries the
+   libraries it built (``pip install ./python`` compiles them into it);
 3. the build tree, when the package sits inside a source checkout: from the
    package folder upwards to the checkout's root (the folder holding
    ``include/spektrel.h``), the first folder with a ``build*/`` subfolder that
