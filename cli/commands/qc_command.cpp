@@ -331,12 +331,19 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 
     // What went unused or unmatched, by name.
     std::vector<std::string> unused;
+    TrailingTable unusedTable{"unused_standards", {}, false};
+    unusedTable.table.title = "Standards without a sample";
+    unusedTable.table.AddColumn("STANDARD_ID", "Standard", false);
+    unusedTable.table.AddColumn("STANDARD_NAME", "Standard name", false);
     for (int64_t s = 0; s < spektrel_qc_standard_count(comparison); ++s) {
         if (spektrel_qc_standard_uses(comparison, s) > 0) continue;
         const char* id = "";
         const char* name = "";
         spektrel_qc_standard(comparison, s, 0, &id, &name, nullptr, nullptr);
         unused.push_back(*name != '\0' && std::string(name) != id ? std::string(id) + " (" + name + ")" : std::string(id));
+        const std::size_t row = unusedTable.table.AddRow();
+        unusedTable.table.SetText(row, 0, id);
+        unusedTable.table.SetText(row, 1, name);
     }
     if (!unmatched.empty()) {
         const std::string message = std::to_string(unmatched.size()) + " sample" + (unmatched.size() == 1 ? "" : "s") +
@@ -383,6 +390,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     }
     table.trailing.push_back(std::move(statistics));
     table.trailing.push_back(std::move(countTable));
+    if (!unused.empty()) table.trailing.push_back(std::move(unusedTable));
 
     if (html) {
         report.title = table.title;
