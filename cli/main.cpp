@@ -22,7 +22,8 @@ constexpr const char* kExitCodes =
     "command or option, bad option value, unknown illuminant name); 3 the results could not be "
     "written (nothing else was changed: measure --update-calibration leaves the calibration file "
     "alone); 4 the results were written, but the calibration file could not be updated (measure "
-    "--update-calibration; the file is unchanged).";
+    "--update-calibration; the file is unchanged); 5 the results were written and at least one sample "
+    "failed its tolerances (qc).";
 
 // CLI11 takes an unknown first word for a stray argument; this names it as the command it was meant to be.
 void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
@@ -75,6 +76,9 @@ int Run(int argc, char** argv) {
         RegisterDemoCommand(app),  RegisterColorCommand(app),   RegisterDeltaECommand(app),
         RegisterIndexCommand(app), RegisterDensityCommand(app), RegisterMeasureCommand(app),
         RegisterPlotCommand(app),
+#ifdef SPEKTREL_CLI_WITH_QC
+        RegisterQcCommand(app),
+#endif
     };
     for (const RegisteredCommand& registered : commands) registered.command->footer(kExitCodes);
     if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;

@@ -532,6 +532,39 @@ class FileFormatTests(ToolTestCase):
                 self.assertEqual(piped.stderr.count(b"warning"), 1, piped.stderr)
                 self.assertEqual(piped.stderr.count(contradiction), 1, piped.stderr)
 
+    def test_encodings_are_told_alike_from_a_path_and_from_standard_input(self):
+        # A UTF-16 CxF3 document (with a byte-order mark or without, which its
+        # NUL bytes show) reads as its UTF-8 original; UTF-16 CSV, UTF-32 and
+        # NUL bytes are refused by name, the same from standard input.
+        with open(fixture("formats", "conditions.cxf"), "rb") as handle:
+            original = handle.read()
+        text = original.decode("utf-8")
+        files = {
+            "le.cxf": (text.encode("utf-16"), None),
+            "be.cxf": (text.replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-be"), None),
+            "le.csv": ("SAMPLE_ID,380,390\n1,0.5,0.5\n".encode("utf-16"), "is UTF-16 (little-endian) text"),
+            "utf32.cxf": (text.encode("utf-32"), "is UTF-32 (little-endian) text"),
+            "zeros.csv": (bytes(20000), "holds binary data, not text: 4096 of its first 4096 bytes are NUL"),
+        }
+        direct = run_bytes("color", fixture("formats", "conditions.cxf"), "--color-specification", "M1",
+                           "--format", "csv")
+        for name, (data, refusal) in files.items():
+            path = os.path.join(self.temporary, name)
+            with open(path, "wb") as handle:
+                handle.write(data)
+            with self.subTest(file=name):
+                by_path = run_bytes("color", path, "--color-specification", "M1", "--format", "csv")
+                with open(path, "rb") as handle:
+                    piped = subprocess.run([TOOL, "color", "-", "--color-specification", "M1", "--format", "csv"],
+                                           stdin=handle, capture_output=True, timeout=60)
+                for result, shown in ((by_path, name), (piped, "standard input")):
+                    if refusal is None:
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        self.assertEqual(result.stdout, direct.stdout)
+                    else:
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        self.assertIn(("%s: the file %s" % (shown, refusal)).encode(), result.stderr)
+
     def test_cxf3_with_several_conditions_needs_a_choice(self):
         result = self.fails(1, "color", fixture("formats", "conditions.cxf"),
                             mentions=("conditions.cxf", "M0", "M1", "M2", "--color-specification"))
