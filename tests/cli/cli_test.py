@@ -1604,6 +1604,17 @@ class UsageTests(ToolTestCase):
                 for text in mentions:
                     self.assertIn(text, result.stderr)
 
+    def test_an_unknown_command_lists_every_command_of_the_help(self):
+        # The list in the message is the tool's own: a command added later (qc)
+        # must not be missing from it.
+        help_text = self.ok("--help").stdout
+        listed = re.findall(r"^  ([a-z-]+)(?:, [a-z-]+)?  ", help_text.split("Subcommands:")[1], re.M)
+        self.assertIn("color", listed)
+        message = run("standards-of-mine").stderr
+        for command in listed:
+            with self.subTest(command=command):
+                self.assertRegex(message, r"[ ,]%s[ ,]" % re.escape(command))
+
     def test_usage_errors_come_before_reading_files(self):
         self.fails(2, "color", "no-such-file.cgats", "--illuminant", "D75", mentions=("D75",))
 
