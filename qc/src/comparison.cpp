@@ -19,12 +19,13 @@ bool HasLab(const Lab& lab) { return !std::isnan(lab.L) && !std::isnan(lab.a) &&
 
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
-// How messages name an item: its `where`, else its id or name.
-std::string ItemName(const std::string& where, const std::string& id, const std::string& name) {
+// How messages name an item: its `where`, else its id or name, else its
+// place in the caller's list (counted from 1, as a user counts rows).
+std::string ItemName(const std::string& where, const std::string& id, const std::string& name, int64_t index) {
     if (!where.empty()) return where;
     if (!id.empty()) return "id " + Quoted(id);
     if (!name.empty()) return Quoted(name);
-    return "an item without id or name";
+    return "number " + std::to_string(index + 1) + " (it has no id or name)";
 }
 
 // Colours of spectra under one illuminant through the batch library.
@@ -247,7 +248,7 @@ void AddStandards(Comparison& comparison, const SpektrelQcItem* items, int64_t c
         standard.name = Text(item.name);
         standard.where = Text(item.where);
         standard.ownTolerances = Text(item.tolerances);
-        const std::string who = "standard " + ItemName(standard.where, standard.id, standard.name);
+        const std::string who = "standard " + ItemName(standard.where, standard.id, standard.name, i);
         if (colors.failedCode[n] != 0) {
             throw QcError(SPEKTREL_QC_ERR_DATA, who + ": the library gives no colour of its spectrum (result code " +
                                                     std::to_string(colors.failedCode[n]) + ")");
@@ -281,8 +282,8 @@ void AddStandards(Comparison& comparison, const SpektrelQcItem* items, int64_t c
                 if (!harmless) {
                     throw QcError(SPEKTREL_QC_ERR_DATA,
                                   "standard id " + Quoted(standard.id) + " is given twice: " +
-                                      ItemName(first.where, first.id, first.name) + " and " +
-                                      ItemName(standard.where, standard.id, standard.name) +
+                                      ItemName(first.where, first.id, first.name, found->second) + " and " +
+                                      ItemName(standard.where, standard.id, standard.name, index) +
                                       "; give each standard its own id, or pick one with --standard");
                 }
             } else {
@@ -359,7 +360,7 @@ void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64
         }
         if (colors.failedCode[i] != 0 || !HasLab(lab)) {
             pair.verdict = SPEKTREL_QC_ERROR;
-            comparison.messages[i] = ItemName(Text(samples[i].where), id, name) +
+            comparison.messages[i] = ItemName(Text(samples[i].where), id, name, static_cast<int64_t>(i)) +
                                      (colors.failedCode[i] != 0
                                           ? ": the library gives no colour of its spectrum (result code " +
                                                 std::to_string(colors.failedCode[i]) + ")"

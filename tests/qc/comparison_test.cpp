@@ -376,6 +376,20 @@ TEST(Comparison, DuplicateIdsAreRefusedNamingBothUnlessAnotherStandardIsChosen) 
     }
 }
 
+TEST(Comparison, AnItemWithoutIdOrNameIsNamedByItsPlace) {
+    // A caller's arrays (Python's numpy input) carry no ids: the message
+    // counts the item as the user counts rows, from 1.
+    const double nan = std::nan("");
+    SpektrelQcItem standards[] = {LabItem(nullptr, nullptr, {50, 0, 0}), LabItem(nullptr, nullptr, {60, 0, nan})};
+    SpektrelQcOptions options;
+    spektrel_qc_default_options(&options);
+    OpenRun run;
+    Open(run, options);
+    EXPECT_EQ(spektrel_qc_add_standards(run.comparison, standards, 2), SPEKTREL_QC_ERR_DATA);
+    EXPECT_EQ(std::string(spektrel_qc_last_error(run.comparison)),
+              "standard number 2 (it has no id or name): has no finite CIELAB value");
+}
+
 TEST(Comparison, OptionsAreCheckedWhenOpened) {
     const SpektrelQcIlluminant twice[] = {{3, "D65"}, {0, "d65"}};
     struct Case {
