@@ -957,8 +957,9 @@ class OutputFileTests(ToolTestCase):
             # label, target, command (the input missing: the refusal must come first), mentions
             ("read-only, even for root", self.write("read-only.csv", old, 0o444), ["color", missing],
              ["read-only", "0444"]),
-            ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)"]),
-            ("a device", "/dev/zero", ["color", missing], ["a character device"]),
+            # The host layer's refusal serves results and records alike: it speaks of files.
+            ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)", "name a regular file"]),
+            ("a device", "/dev/zero", ["color", missing], ["a character device", "name a regular file"]),
             ("a directory", self.temporary, ["color", missing], ["cannot create", "Is a directory"]),
             ("hard-linked", linked, ["color", missing], ["2 hard links"]),
             ("an input", sample, ["color", sample], ["is also the input"]),
