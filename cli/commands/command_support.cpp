@@ -22,11 +22,23 @@
 
 namespace spektrel::cli {
 
+// An empty -o (a script's unset variable, -o "$OUT") would otherwise mean
+// standard output, and the file the script expects would never be written.
+void RefuseEmptyOutputName(CLI::Option& option) {
+    option.check(CLI::Validator(
+        [](std::string& value) {
+            return value.empty() ? std::string("an empty file name; name a file, or - for standard output")
+                                 : std::string();
+        },
+        ""));
+}
+
 // --format, --output, --quiet.
 void AddOutputOptions(CLI::App& command, OutputOptions& output) {
     command.add_option("--format", output.format, "Output format: table, csv, json or cgats")
         ->capture_default_str();
-    command.add_option("-o,--output", output.output, "Write the results to FILE instead of standard output");
+    RefuseEmptyOutputName(
+        *command.add_option("-o,--output", output.output, "Write the results to FILE instead of standard output"));
     command.add_flag("-q,--quiet", output.quiet,
                      "No progress lines or notes on standard error (warnings and errors stay)");
 }

@@ -16,6 +16,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace spektrel::cli {
@@ -41,6 +42,9 @@ struct InputOptions {
     std::string resample;  // empty: each kind's rule (point for reflectance, band for light sources)
     double extend = readers::ResampleOptions{}.extend;
 };
+
+// Makes an -o option refuse an empty value: a file name, or - for standard output.
+void RefuseEmptyOutputName(CLI::Option& option);
 
 // Adds --format, --output and --quiet to a command.
 void AddOutputOptions(CLI::App& command, OutputOptions& output);

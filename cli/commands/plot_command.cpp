@@ -258,8 +258,9 @@ RegisteredCommand RegisterPlotCommand(CLI::App& app) {
     auto options = std::make_shared<PlotCommandOptions>();
     CLI::App* command = app.add_subcommand("plot", "SVG report of spectral curves with colour swatches");
     AddSpectraFiles(*command, options->files);
-    command->add_option("-o,--output", options->output, "The SVG file to write ('-' for standard output)")
-        ->required();
+    RefuseEmptyOutputName(
+        *command->add_option("-o,--output", options->output, "The SVG file to write ('-' for standard output)")
+             ->required());
     command->add_option("--title", options->title, "Title of the report");
     command->add_flag("--source", options->source,
                       "The spectra are light sources: drawn as relative spectral power, labelled with their "

@@ -1592,6 +1592,9 @@ USAGE_CASES = [
     (["color", fixture("samples_percent.cgats"), "--threads", "-1"], ["--threads"]),
     (["measure", "--raw", "x.rec"], ["--instrument"]),
     (["demo", "--observer", "4"], ["observer"]),
+    # An empty -o (a script's unset variable) is not standard output.
+    (["color", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
+    (["plot", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
 ]
 
 
