@@ -1592,6 +1592,10 @@ USAGE_CASES = [
     (["color", fixture("samples_percent.cgats"), "--threads", "-1"], ["--threads"]),
     (["measure", "--raw", "x.rec"], ["--instrument"]),
     (["demo", "--observer", "4"], ["observer"]),
+    # Standard input can be read once, whichever options name it.
+    (["color", "-", "-"], ["standard input ('-') is named more than once"]),
+    (["delta-e", "--reference", "-", "-"], ["standard input ('-') is named more than once"]),
+    (["qc", "--standards", "-", "-"], ["standard input ('-') is named more than once"]),
     # An empty -o (a script's unset variable) is not standard output.
     (["color", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
     (["plot", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
