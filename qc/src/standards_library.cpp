@@ -1,0 +1,302 @@
+// Adding, reading, removing standards and recording verdicts, each change
+// one transaction.
+#include "standards_library.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "spektrel_qc_standards.h"
+#include "spektrel_readers_text.hpp"
+
+namespace spektrel::qc {
+namespace {
+
+// The format of a file as a standard's provenance names it.
+std::string FormatName(readers::Format format) {
+    switch (format) {
+        case readers::Format::Cgats: return "CGATS";
+        case readers::Format::Argyll: return "ArgyllCMS";
+        case readers::Format::Csv: return "CSV";
+        case readers::Format::Cxf3: return "CxF3";
+        case readers::Format::Automatic: break;
+    }
+    return "";
+}
+
+// "FILE line N" (or the sample's position where the line is not known).
+std::string WhereInFile(const std::string& file, const readers::Sample& sample) {
+    if (sample.line != 0) return file + " line " + std::to_string(sample.line);
+    if (sample.column != 0) return file + " column " + std::to_string(sample.column);
+    return file + " sample " + std::to_string(sample.position);
+}
+
+constexpr const char* kSelectStandard =
+    "SELECT name, spectrum, native_wavelengths, native_values, native_divisor, source_file, source_format, "
+    "source_id, source_name, source_line, added_at, illuminants, tolerances, "
+    "(SELECT count(*) FROM verdicts WHERE standard_id = standards.id) FROM standards WHERE name = ?1";
+
+}  // namespace
+
+StandardsLibrary::StandardsLibrary(const std::string& path, bool create, int busyTimeoutMs)
+    : database_(path, create, busyTimeoutMs) {}
+
+// The row of one standard; a name already taken is refused with where the
+// one in the library came from.
+void StandardsLibrary::Insert(const Standard& standard, const std::string& where) {
+    Statement taken(database_, "SELECT source_file, source_id, added_at FROM standards WHERE name = ?1");
+    taken.Bind(1, standard.name);
+    if (taken.Step()) {
+        const std::string from = taken.Text(0).empty() ? std::string() : " from " + taken.Text(0) +
+                                                                             (taken.Text(1).empty() ? "" : " (sample " + readers::Quoted(taken.Text(1)) + ")");
+        throw StandardsError(SPEKTREL_QC_STANDARDS_DUPLICATE,
+                             where + ": a standard named " + readers::Quoted(standard.name) +
+                                 " is already in the library (added" + from + " at " + taken.Text(2) +
+                                 "); nothing was added. Remove that one first, or rename the sample");
+    }
+    Statement insert(database_,
+                     "INSERT INTO standards (name, spectrum, native_wavelengths, native_values, native_divisor, "
+                     "source_file, source_format, source_id, source_name, source_line, added_at, illuminants, "
+                     "tolerances) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    insert.Bind(1, standard.name).BindBlob(2, FloatsToBlob(standard.spectrum.data(), kStandardBands));
+    if (standard.nativeValues.empty()) {
+        insert.BindNull(3).BindNull(4);
+    } else {
+        insert.BindBlob(3, DoublesToBlob(standard.nativeWavelengths)).BindBlob(4, DoublesToBlob(standard.nativeValues));
+    }
+    insert.Bind(5, standard.nativeDivisor)
+        .Bind(6, standard.sourceFile)
+        .Bind(7, standard.sourceFormat)
+        .Bind(8, standard.sourceId)
+        .Bind(9, standard.sourceName)
+        .Bind(10, static_cast<std::int64_t>(standard.sourceLine))
+        .Bind(11, standard.addedAt)
+        .Bind(12, standard.illuminants)
+        .Bind(13, standard.tolerances);
+    insert.Run();
+}
+
+AddResult StandardsLibrary::AddFile(const std::string& path, const AddOptions& options) {
+    const std::string illuminants = CheckIlluminantSet(options.illuminants);
+    CheckText(options.tolerances, "the tolerances");
+    CheckText(path, "the file's path");
+    std::vector<Standard> standards;
+    AddResult result;
+    const std::string addedAt = UtcNow();
+    try {
+        readers::Options readOptions;
+        readOptions.scale = options.scale;
+        readOptions.colorSpecification = options.colorSpecification;
+        readers::Reader reader(path, readOptions);
+        const readers::FileInfo& info = reader.Info();
+        const readers::GridSelection grid(info, readers::kReflectanceGrid, "a standard's spectrum");
+        std::map<std::string, std::string> seen;  // name -> where in the file
+        std::vector<readers::Sample> samples;
+        while (reader.ReadChunk(samples, 1024) > 0) {
+            for (const readers::Sample& sample : samples) {
+                Standard standard;
+                standard.name = sample.name.empty() ? sample.id : sample.name;
+                const std::string where = WhereInFile(info.path, sample);
+                if (readers::Trim(standard.name).empty()) {
+                    throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID,
+                                         where + ": the sample has neither a name nor an id to name a standard "
+                                                 "by; nothing was added");
+                }
+                const auto [previous, fresh] = seen.emplace(standard.name, where);
+                if (!fresh) {
+                    throw StandardsError(SPEKTREL_QC_STANDARDS_DUPLICATE,
+                                         where + ": a second standard named " + readers::Quoted(standard.name) +
+                                             " (the first is at " + previous->second +
+                                             "); nothing was added. Give each sample a name of its own");
+                }
+                grid.Pick(sample, info.scale.divisor, standard.spectrum.data());
+                standard.nativeWavelengths = info.wavelengths;
+                standard.nativeValues = sample.values;
+                standard.nativeDivisor = info.scale.divisor;
+                standard.sourceFile = info.path;
+                standard.sourceFormat = FormatName(info.format);
+                standard.sourceId = sample.id;
+                standard.sourceName = sample.name;
+                standard.sourceLine = sample.line;
+                standard.addedAt = addedAt;
+                standard.illuminants = illuminants;
+                standard.tolerances = options.tolerances;
+                standards.push_back(std::move(standard));
+            }
+        }
+        if (standards.empty()) {
+            throw StandardsError(SPEKTREL_QC_STANDARDS_FILE, info.path + ": no spectra; nothing was added");
+        }
+        result.warnings = reader.Warnings();
+    } catch (const readers::ReadError& error) {
+        throw StandardsError(SPEKTREL_QC_STANDARDS_FILE, std::string(error.what()) + "; nothing was added");
+    }
+    database_.InTransaction([&] {
+        for (const Standard& standard : standards) {
+            Insert(standard, standard.sourceFile + (standard.sourceLine ? " line " + std::to_string(standard.sourceLine) : ""));
+        }
+    });
+    for (const Standard& standard : standards) result.names.push_back(standard.name);
+    return result;
+}
+
+void StandardsLibrary::AddSpectrum(const std::string& name, const float* spectrum, const AddOptions& options) {
+    CheckStandardName(name);
+    Standard standard;
+    standard.name = name;
+    standard.illuminants = CheckIlluminantSet(options.illuminants);
+    CheckText(options.tolerances, "the tolerances");
+    CheckText(options.source, "the source");
+    for (std::size_t i = 0; i < kStandardBands; ++i) {
+        if (!std::isfinite(spectrum[i])) {
+            throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID,
+                                 "standard " + readers::Quoted(name) + ": the value at " +
+                                     std::to_string(380 + 10 * i) + " nm is not a finite number");
+        }
+        standard.spectrum[i] = spectrum[i];
+    }
+    standard.tolerances = options.tolerances;
+    standard.sourceFile = options.source;
+    standard.addedAt = UtcNow();
+    database_.InTransaction([&] { Insert(standard, "standard " + readers::Quoted(name)); });
+}
+
+std::int64_t StandardsLibrary::IdOf(const std::string& name) {
+    Statement find(database_, "SELECT id FROM standards WHERE name = ?1");
+    find.Bind(1, name);
+    if (!find.Step()) {
+        throw StandardsError(SPEKTREL_QC_STANDARDS_NOT_FOUND,
+                             Path() + ": no standard named " + readers::Quoted(name) +
+                                 " (list them with: spektrel standards list)");
+    }
+    return find.Integer(0);
+}
+
+void StandardsLibrary::Remove(const std::string& name) {
+    database_.InTransaction([&] {
+        const std::int64_t id = IdOf(name);
+        Statement remove(database_, "DELETE FROM standards WHERE id = ?1");
+        remove.Bind(1, id).Run();
+    });
+}
+
+std::vector<std::string> StandardsLibrary::Names() {
+    std::vector<std::string> names;
+    Statement list(database_, "SELECT name FROM standards ORDER BY name");
+    while (list.Step()) names.push_back(list.Text(0));
+    return names;
+}
+
+Standard StandardsLibrary::Get(const std::string& name) {
+    Statement select(database_, kSelectStandard);
+    select.Bind(1, name);
+    if (!select.Step()) IdOf(name);  // throws NOT_FOUND
+    Standard standard;
+    standard.name = select.Text(0);
+    const std::vector<float> spectrum = BlobToFloats(select.Blob(1));
+    if (spectrum.size() != kStandardBands) database_.Fail(SQLITE_CORRUPT, "reading " + readers::Quoted(name));
+    std::copy(spectrum.begin(), spectrum.end(), standard.spectrum.begin());
+    standard.nativeWavelengths = BlobToDoubles(select.Blob(2));
+    standard.nativeValues = BlobToDoubles(select.Blob(3));
+    if (standard.nativeValues.size() != standard.nativeWavelengths.size()) {
+        standard.nativeValues.clear();
+        standard.nativeWavelengths.clear();
+    }
+    standard.nativeDivisor = select.Real(4);
+    standard.sourceFile = select.Text(5);
+    standard.sourceFormat = select.Text(6);
+    standard.sourceId = select.Text(7);
+    standard.sourceName = select.Text(8);
+    standard.sourceLine = static_cast<std::size_t>(select.Integer(9));
+    standard.addedAt = select.Text(10);
+    standard.illuminants = select.Text(11);
+    standard.tolerances = select.Text(12);
+    standard.verdictCount = static_cast<std::size_t>(select.Integer(13));
+    return standard;
+}
+
+void StandardsLibrary::Record(const std::string& time, const std::string& batch,
+                              const std::vector<RecordedVerdict>& verdicts) {
+    CheckText(batch, "the batch label");
+    for (const RecordedVerdict& verdict : verdicts) CheckVerdict(verdict);
+    database_.InTransaction([&] {
+        std::map<std::string, std::int64_t> ids;
+        Statement verdictRow(database_,
+                             "INSERT INTO verdicts (standard_id, recorded_at, batch, sample_id, sample_name, "
+                             "sample_file, verdict, failed_bound) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+        Statement valueRow(database_,
+                           "INSERT OR REPLACE INTO verdict_values (verdict_id, column_name, value) VALUES (?1, ?2, ?3)");
+        for (const RecordedVerdict& verdict : verdicts) {
+            auto found = ids.find(verdict.standard);
+            if (found == ids.end()) found = ids.emplace(verdict.standard, IdOf(verdict.standard)).first;
+            verdictRow.Bind(1, found->second)
+                .Bind(2, time)
+                .Bind(3, batch)
+                .Bind(4, verdict.sampleId)
+                .Bind(5, verdict.sampleName)
+                .Bind(6, verdict.sampleFile)
+                .Bind(7, verdict.verdict)
+                .Bind(8, verdict.failedBound);
+            verdictRow.Run();
+            const std::int64_t verdictId = sqlite3_last_insert_rowid(database_.Handle());
+            for (const auto& [column, value] : verdict.values) {
+                valueRow.Bind(1, verdictId).Bind(2, column).Bind(3, value);
+                valueRow.Run();
+            }
+        }
+    });
+}
+
+History StandardsLibrary::HistoryOf(const std::string& name) {
+    History history;
+    // One snapshot for the three queries, whatever another process records meanwhile.
+    database_.InReadTransaction([&] { ReadHistory(name, history); });
+    return history;
+}
+
+void StandardsLibrary::ReadHistory(const std::string& name, History& history) {
+    const std::int64_t id = IdOf(name);
+    Statement columns(database_,
+                      "SELECT DISTINCT column_name FROM verdict_values JOIN verdicts ON verdicts.id = verdict_id "
+                      "WHERE standard_id = ?1 ORDER BY column_name");
+    columns.Bind(1, id);
+    std::map<std::string, std::size_t> index;
+    while (columns.Step()) {
+        index.emplace(columns.Text(0), history.columns.size());
+        history.columns.push_back(columns.Text(0));
+    }
+    Statement rows(database_,
+                   "SELECT id, recorded_at, batch, sample_id, sample_name, sample_file, verdict, failed_bound "
+                   "FROM verdicts WHERE standard_id = ?1 ORDER BY recorded_at, id");
+    rows.Bind(1, id);
+    std::map<std::int64_t, std::size_t> entryOf;
+    while (rows.Step()) {
+        History::Entry entry;
+        entry.time = rows.Text(1);
+        entry.batch = rows.Text(2);
+        entry.sampleId = rows.Text(3);
+        entry.sampleName = rows.Text(4);
+        entry.sampleFile = rows.Text(5);
+        entry.verdict = rows.Text(6);
+        entry.failedBound = rows.Text(7);
+        entry.values.assign(history.columns.size(), std::numeric_limits<double>::quiet_NaN());
+        entryOf.emplace(rows.Integer(0), history.entries.size());
+        history.entries.push_back(std::move(entry));
+    }
+    Statement values(database_,
+                     "SELECT verdict_id, column_name, value FROM verdict_values JOIN verdicts ON verdicts.id = "
+                     "verdict_id WHERE standard_id = ?1");
+    values.Bind(1, id);
+    while (values.Step()) {
+        const auto entry = entryOf.find(values.Integer(0));
+        const auto column = index.find(values.Text(1));
+        if (entry != entryOf.end() && column != index.end()) {
+            history.entries[entry->second].values[column->second] = values.Real(2);
+        }
+    }
+}
+
+}  // namespace spektrel::qc

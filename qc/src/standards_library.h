@@ -1,0 +1,117 @@
+// The standards library: standards read from spectra files or given as 36
+// bands, kept with where they came from, their illuminants and tolerances,
+// and the verdicts QC runs record against them.
+#ifndef SPEKTREL_QC_STANDARDS_LIBRARY_H
+#define SPEKTREL_QC_STANDARDS_LIBRARY_H
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "spektrel_readers.hpp"
+#include "standards_database.h"
+
+namespace spektrel::qc {
+
+inline constexpr std::size_t kStandardBands = 36;
+
+// One standard with all it carries.
+struct Standard {
+    std::string name;
+    std::array<float, kStandardBands> spectrum{};  // reflectance factors, 380..730 nm
+    std::vector<double> nativeWavelengths;           // the file's own grid; empty when added as 36 bands
+    std::vector<double> nativeValues;                // as written, parallel to the grid
+    double nativeDivisor = 1.0;                      // written values / divisor = factors
+    std::string sourceFile, sourceFormat, sourceId, sourceName;
+    std::size_t sourceLine = 0;
+    std::string addedAt;  // ISO 8601 UTC
+    std::string illuminants;
+    std::string tolerances;
+    std::size_t verdictCount = 0;
+};
+
+// What a standard carries besides its spectrum, and how its file is read.
+struct AddOptions {
+    std::string illuminants;  // "" for D65/10
+    std::string tolerances;
+    std::optional<readers::Scale> scale;
+    std::string colorSpecification;
+    std::string source;  // one spectrum: where it came from
+};
+
+// What an addition did.
+struct AddResult {
+    std::vector<std::string> names;
+    std::vector<std::string> warnings;  // the reader's
+};
+
+// One verdict of a QC run, as it is recorded.
+struct RecordedVerdict {
+    std::string standard;
+    std::string sampleId, sampleName, sampleFile;
+    std::string verdict;      // pass, warn or fail
+    std::string failedBound;  // "" for none
+    std::vector<std::pair<std::string, double>> values;
+};
+
+// The verdicts recorded against one standard, oldest first.
+struct History {
+    struct Entry {
+        std::string time, batch, sampleId, sampleName, sampleFile, verdict, failedBound;
+        std::vector<double> values;  // parallel to columns; NaN where absent
+    };
+    std::vector<std::string> columns;
+    std::vector<Entry> entries;
+};
+
+class StandardsLibrary {
+public:
+    // See Database: the file is checked, created or migrated here.
+    StandardsLibrary(const std::string& path, bool create, int busyTimeoutMs);
+
+    const std::string& Path() const { return database_.Path(); }
+
+    // Every sample of the file as a standard, all in one transaction or none.
+    AddResult AddFile(const std::string& path, const AddOptions& options);
+    // One standard from 36 reflectance factors.
+    void AddSpectrum(const std::string& name, const float* spectrum, const AddOptions& options);
+    // Removes a standard and its verdicts; NOT_FOUND when there is none of that name.
+    void Remove(const std::string& name);
+
+    // Every name, in byte order.
+    std::vector<std::string> Names();
+    // One standard; NOT_FOUND when there is none of that name.
+    Standard Get(const std::string& name);
+
+    // Writes every verdict of one run in one transaction; NOT_FOUND (and
+    // nothing written) when a standard has gone in the meantime.
+    void Record(const std::string& time, const std::string& batch, const std::vector<RecordedVerdict>& verdicts);
+    History HistoryOf(const std::string& name);
+
+private:
+    void Insert(const Standard& standard, const std::string& where);
+    std::int64_t IdOf(const std::string& name);
+    void ReadHistory(const std::string& name, History& history);
+
+    Database database_;
+};
+
+// Every standard as one CGATS.17 file the readers read back as the same
+// values: the files' own values and SPECTRAL_NORM when all standards share
+// one grid and scale, else the 36 bands as factors.
+std::string StandardsToCgats(const std::vector<Standard>& standards, const std::string& description);
+
+// The checks of what a caller gives a standard: a name (non-empty, valid
+// UTF-8 without control characters, at most 4096 bytes), the illuminant and
+// observer set, the texts; StandardsError INVALID naming the fault otherwise.
+void CheckStandardName(const std::string& name);
+std::string CheckIlluminantSet(const std::string& illuminants);
+void CheckText(const std::string& text, const std::string& what);
+void CheckVerdict(const RecordedVerdict& verdict);
+
+}  // namespace spektrel::qc
+
+#endif
