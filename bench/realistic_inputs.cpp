@@ -1,5 +1,6 @@
 #include "realistic_inputs.h"
 
+#include "pipeline/instrument_model.h"
 #include "support/spectral_shapes.h"
 
 #include <algorithm>
@@ -255,7 +256,8 @@ std::vector<Measurement>& Measurements() {
             spektrel_support::SetBandIndex(calibration, 0, 3, 96, 127);
             calibration.wavelengthOffset = 0.35f;
             calibration.wavelengthShift = -0.12f;
-            spektrel_support::SetConditions(calibration.referenceConditions1, 25.0f, 11000.0f, 11000.0f);
+            spektrel_support::SetConditions(calibration.referenceConditions1, 25.0f, spektrel::kConditionOrigin,
+                                            spektrel::kConditionOrigin);
             spektrel_support::SetConditions(calibration.referenceConditions2, 25.1f, 11004.0f, 10998.0f);
             for (int p = 0; p < kPixels; ++p) {
                 const double wavelength = PixelWavelength(p);
@@ -265,7 +267,7 @@ std::vector<Measurement>& Measurements() {
                 calibration.signalOffset1[p] = 12.0f + 0.05f * p;
                 calibration.signalOffset2[p] = 10.0f + 0.04f * p;
                 // The white standard as converted at calibration: counts times gain times 1000.
-                const double gain = instrument.pixelGain[p] * 1000.0;
+                const double gain = instrument.pixelGain[p] * static_cast<double>(spektrel::kReferenceScale);
                 calibration.referenceSignal1[p] =
                     static_cast<float>((30000.0 * LampSignal(wavelength, 1) - 12.0) * gain);
                 calibration.referenceSignal2[p] =
@@ -282,7 +284,7 @@ std::vector<Measurement>& Measurements() {
                 raw.signal1.pixels[p] = static_cast<float>(dark + counts * LampSignal(wavelength, 1));
                 raw.signal2.pixels[p] = static_cast<float>(dark + counts * LampSignal(wavelength, 2));
             }
-            spektrel_support::SetBlockConditions(raw.dark, 24.0f, 11000.0f, 11000.0f);
+            spektrel_support::SetBlockConditions(raw.dark, 24.0f, spektrel::kConditionOrigin, spektrel::kConditionOrigin);
             spektrel_support::SetBlockConditions(raw.signal1, 25.3f + 0.01f * m, 11012.0f, 10994.0f);
             spektrel_support::SetBlockConditions(raw.signal2, 25.4f + 0.01f * m, 11015.0f, 10990.0f);
         }

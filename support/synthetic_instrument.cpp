@@ -1,5 +1,7 @@
 #include "support/synthetic_instrument.h"
 
+#include "pipeline/instrument_model.h"
+
 #include <cmath>
 
 namespace spektrel_support {
@@ -97,10 +99,10 @@ void SetPlausibleMeasurement(MeasurementRecords& records) {
     RawSignalRecord& raw = records.raw;
     for (int i = 0; i < kPixels; ++i) {
         raw.dark.pixels[i] = 0.05f + 0.0001f * static_cast<float>(i);
-        raw.signal1.pixels[i] = raw.dark.pixels[i] + 0.8f * calibration.referenceSignal1[i] / 1000.0f;
-        raw.signal2.pixels[i] = raw.dark.pixels[i] + 0.85f * calibration.referenceSignal2[i] / 1000.0f;
+        raw.signal1.pixels[i] = raw.dark.pixels[i] + 0.8f * calibration.referenceSignal1[i] / spektrel::kReferenceScale;
+        raw.signal2.pixels[i] = raw.dark.pixels[i] + 0.85f * calibration.referenceSignal2[i] / spektrel::kReferenceScale;
     }
-    SetBlockConditions(raw.dark, 24.0f, 11000.0f, 11000.0f);
+    SetBlockConditions(raw.dark, 24.0f, spektrel::kConditionOrigin, spektrel::kConditionOrigin);
     SetBlockConditions(raw.signal1, 26.0f, 11060.0f, 10975.0f);
     SetBlockConditions(raw.signal2, 26.2f, 11055.0f, 10985.0f);
 }

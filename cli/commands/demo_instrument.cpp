@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "pipeline/condition_factor.h"
+#include "pipeline/instrument_model.h"
 #include "support/spectral_shapes.h"
 #include "support/synthetic_instrument.h"
 
@@ -13,8 +15,6 @@ namespace {
 using PixelValues = std::array<double, SPEKTREL_PIXELS>;
 // A reflectance (radiance) factor as a function of wavelength in nm.
 using Reflectance = std::function<double(double)>;
-
-constexpr double kConditionBase = 11000.0;
 
 using spektrel_support::GaussianBand;
 using spektrel_support::LogisticStep;
@@ -178,7 +178,7 @@ void FillCalibration(const InstrumentRecord& instrument, CalibrationData& calibr
             const double offset =
                 condition == 1 ? calibration.signalOffset1[p] : calibration.signalOffset2[p];
             const double reference =
-                (mixed[static_cast<std::size_t>(p)] - offset) * instrument.pixelGain[p] * 1000.0;
+                (mixed[static_cast<std::size_t>(p)] - offset) * instrument.pixelGain[p] * static_cast<double>(spektrel::kReferenceScale);
             (condition == 1 ? calibration.referenceSignal1 : calibration.referenceSignal2)[p] =
                 static_cast<float>(reference);
         }
@@ -186,22 +186,18 @@ void FillCalibration(const InstrumentRecord& instrument, CalibrationData& calibr
 }
 
 // The factor by which the lamp's output at measurement conditions B differs
-// from that at reference conditions A, per pixel (the instrument's condition model).
+// from that at reference conditions A, per pixel: the library's own condition
+// polynomials, with the conditions recorded as measured (as the pipeline
+// records them before it compensates).
 PixelValues ConditionFactor(const InstrumentRecord& instrument, const ConditionSet& a,
                             const ConditionSet& b) {
     PixelValues factor{};
-    const double a1 = a.cond1 - kConditionBase, b1 = b.cond1 - kConditionBase;
-    const double a2 = a.cond2 - kConditionBase, b2 = b.cond2 - kConditionBase;
-    const double referenceTemperature = instrument.linearCoefficients[3][0];
+    const spektrel::ConditionTerms terms = spektrel::FormConditionTerms(
+        a, b, b, instrument.linearCoefficients, instrument.cubicCoefficients);
     for (int p = 0; p < SPEKTREL_PIXELS; ++p) {
-        const double k0 = instrument.linearCoefficients[0][p], k1 = instrument.linearCoefficients[1][p];
-        const double h = p == 0 ? 0.0 : instrument.linearCoefficients[3][p];
-        const double l0 = instrument.cubicCoefficients[0][p], l1 = instrument.cubicCoefficients[1][p];
-        const double l2 = instrument.cubicCoefficients[2][p], l3 = instrument.cubicCoefficients[3][p];
-        const double linear = ((a.cond0 - referenceTemperature) * h + 1.0) * k0 * (b1 - a1) + a1 * k0 + k1;
-        const double now = b2 * b2 * b2 * l0 + b2 * b2 * l1 + b2 * l2 + l3 + linear;
-        const double then = a2 * a2 * l1 + a2 * a2 * a2 * l0 + a2 * l2 + l3 + (a1 * k0 + k1);
-        factor[static_cast<std::size_t>(p)] = now / then;
+        float now = 0.0f, then = 0.0f;
+        spektrel::PixelPolynomials(terms, p, &now, &then);
+        factor[static_cast<std::size_t>(p)] = static_cast<double>(now) / then;
     }
     return factor;
 }
@@ -248,7 +244,7 @@ RawSignalRecord SynthesiseReadings(const InstrumentRecord& instrument, const Cal
             const double converted = reflectance(nominal[p]) * compensated[p];
             const double offset =
                 condition == 1 ? calibration.signalOffset1[p] : calibration.signalOffset2[p];
-            mixed[p] = converted / (instrument.pixelGain[p] * 1000.0) + offset;
+            mixed[p] = converted / (instrument.pixelGain[p] * static_cast<double>(spektrel::kReferenceScale)) + offset;
         }
         PixelValues unmixed{};
         SolveParity(instrument, 0, mixed, unmixed);
@@ -281,7 +277,7 @@ RawSignalRecord SynthesiseReadings(const InstrumentRecord& instrument, const Cal
         raw.signal1.pixels[p] = static_cast<float>(atPixels[0][i] + dark[i]);
         raw.signal2.pixels[p] = static_cast<float>(atPixels[1][i] + dark[i]);
     }
-    const ConditionSet darkConditions = Conditions(temperature, kConditionBase, kConditionBase);
+    const ConditionSet darkConditions = Conditions(temperature, spektrel::kConditionOrigin, spektrel::kConditionOrigin);
     spektrel_support::SetBlockConditions(raw.dark, darkConditions.cond0, darkConditions.cond1, darkConditions.cond2);
     spektrel_support::SetBlockConditions(raw.signal1, measured1.cond0, measured1.cond1, measured1.cond2);
     spektrel_support::SetBlockConditions(raw.signal2, measured2.cond0, measured2.cond1, measured2.cond2);

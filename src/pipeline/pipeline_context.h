@@ -11,7 +11,9 @@ namespace spektrel {
 
 // The addresses of the current _CalcPreRadFactor call's records. Set at the
 // start of every pipeline run and never cleared, so it is meaningful only
-// while that call runs.
+// while that call runs. The stages that read records through it say which
+// fields in their declarations (signal_conversion.h, ratio_to_reference.h,
+// signal_conversion_reference.h); every other input is an argument.
 struct PipelineContext {
     const CalibrationData* calibration;  // read only: the stages get written fields as arguments
     const InstrumentRecord* instrument;
@@ -20,9 +22,10 @@ struct PipelineContext {
 
 extern PipelineContext pipelineContext;
 
-// Change that the condition factor made to the first reference signal, and to
-// the first signal offset; written by the first compensation, read by the
-// second. Zero at load, kept from one call to the next.
+// The state the pipeline carries from one call to the next: the change that
+// the condition factor made to the first reference signal, and to the first
+// signal offset; written by the first compensation (CompensateReference mode
+// 1), read by the second (mode 2). Zero at load, never reset.
 extern float signalDelta[kPixelCount];
 extern float offsetDelta[kPixelCount];
 

@@ -14,10 +14,13 @@ int SmoothRatio(const float* in, float* out);
 
 // numerator / denominator per pixel, 0 below 360 nm, 1 for 0/0 and the
 // largest finite float for x/0, then smoothed into out. 0 when an array is missing.
+// Reads through pipelineContext: instrument->pixelWavelength.
 int RatioToReference(float* out, const float* numerator, const float* denominator);
 
 // Ratio of the converted signal to the compensated reference for both
 // conditions (both run even if the first fails); 0 when either failed.
+// Reads through pipelineContext: conditionSets[1].cond0 and conditionSets[2].cond0,
+// and what ShiftWavelengths and ConvertSignalPair read.
 int ComputeRatios(float (*ratios)[kPixelCount], const float (*references)[kPixelCount],
                   const float (*signals)[kPixelCount], float shift);
 

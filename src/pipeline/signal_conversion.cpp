@@ -1,5 +1,6 @@
 #include "pipeline/signal_conversion.h"
 
+#include "pipeline/instrument_model.h"
 #include "pipeline/lagrange_resample.h"
 #include "pipeline/pipeline_context.h"
 #include "pipeline/pixel_arithmetic.h"
@@ -11,8 +12,6 @@ namespace {
 constexpr int kInterleaveColumns = 64;
 // Output pixels of one parity whose sums are formed side by side.
 constexpr int kInterleaveBlock = 16;
-// The references are kept in thousandths of the converted signal's unit.
-constexpr float kReferenceScale = 1000.0f;
 
 // The sums of a block of output pixels of one parity, all advancing together
 // input by input in ascending order: for each column j of the matrix, the

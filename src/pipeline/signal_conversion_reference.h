@@ -19,6 +19,8 @@ int ApplyInterleaveMatrixReference(float* values, const float* matrix);
 // into out: resampled onto the nominal pixel wavelengths, divided by the
 // drift, mixed by the interleave matrix, then ToReferenceDomain. 0 for a
 // missing array, a failed resampling or a zero drift divisor.
+// Reads through pipelineContext: instrument->pixelWavelength,
+// instrument->interleaveMatrix, and what DivideByDrift and ToReferenceDomain read.
 int ConvertSignalReference(float* out, const float* signal, float cond0, const float* shifted,
                            int condition);
 
