@@ -150,37 +150,37 @@ SPEKTREL_QC_API long spektrel_qc_standards_list(spektrel_qc_standards* library);
 /** One name of the last list; index < its count. */
 SPEKTREL_QC_API const char* spektrel_qc_standards_listed_name(const spektrel_qc_standards* library, size_t index);
 
-typedef struct spektrel_qc_standard spektrel_qc_standard;
+typedef struct spektrel_qc_stored_standard spektrel_qc_stored_standard;
 
 /** One standard with all it carries, or NULL (NOT_FOUND, ...; see the status). */
-SPEKTREL_QC_API spektrel_qc_standard* spektrel_qc_standards_get(spektrel_qc_standards* library, const char* name);
+SPEKTREL_QC_API spektrel_qc_stored_standard* spektrel_qc_standards_get(spektrel_qc_standards* library, const char* name);
 /** Frees a standard; NULL is accepted. */
-SPEKTREL_QC_API void spektrel_qc_standard_free(spektrel_qc_standard* standard);
+SPEKTREL_QC_API void spektrel_qc_stored_free(spektrel_qc_stored_standard* standard);
 
-/* Text fields of a standard (spektrel_qc_standard_text()). */
-#define SPEKTREL_QC_STANDARD_NAME 0
-#define SPEKTREL_QC_STANDARD_SOURCE_FILE 1   /**< the file it was added from, as given */
-#define SPEKTREL_QC_STANDARD_SOURCE_ID 2     /**< the sample's id in that file */
-#define SPEKTREL_QC_STANDARD_SOURCE_NAME 3   /**< the sample's name in that file */
-#define SPEKTREL_QC_STANDARD_ADDED_AT 4      /**< ISO 8601 UTC, e.g. "2027-01-01T18:30:00.125Z" */
-#define SPEKTREL_QC_STANDARD_ILLUMINANTS 5   /**< e.g. "D65/10,A/10" */
-#define SPEKTREL_QC_STANDARD_TOLERANCES 6    /**< as given, "" for none */
-#define SPEKTREL_QC_STANDARD_FORMAT 7        /**< the format of the source file: "CGATS", "CSV", ... */
+/* Text fields of a standard (spektrel_qc_stored_text()). */
+#define SPEKTREL_QC_STORED_NAME 0
+#define SPEKTREL_QC_STORED_SOURCE_FILE 1   /**< the file it was added from, as given */
+#define SPEKTREL_QC_STORED_SOURCE_ID 2     /**< the sample's id in that file */
+#define SPEKTREL_QC_STORED_SOURCE_NAME 3   /**< the sample's name in that file */
+#define SPEKTREL_QC_STORED_ADDED_AT 4      /**< ISO 8601 UTC, e.g. "2027-01-01T18:30:00.125Z" */
+#define SPEKTREL_QC_STORED_ILLUMINANTS 5   /**< e.g. "D65/10,A/10" */
+#define SPEKTREL_QC_STORED_TOLERANCES 6    /**< as given, "" for none */
+#define SPEKTREL_QC_STORED_FORMAT 7        /**< the format of the source file: "CGATS", "CSV", ... */
 
 /** A text field; "" for an unknown field. */
-SPEKTREL_QC_API const char* spektrel_qc_standard_text(const spektrel_qc_standard* standard, int field);
+SPEKTREL_QC_API const char* spektrel_qc_stored_text(const spektrel_qc_stored_standard* standard, int field);
 /** The line of the source file where the sample started; 0 when unknown. */
-SPEKTREL_QC_API size_t spektrel_qc_standard_source_line(const spektrel_qc_standard* standard);
+SPEKTREL_QC_API size_t spektrel_qc_stored_source_line(const spektrel_qc_stored_standard* standard);
 /** The 36 reflectance factors. */
-SPEKTREL_QC_API const float* spektrel_qc_standard_spectrum(const spektrel_qc_standard* standard);
+SPEKTREL_QC_API const float* spektrel_qc_stored_spectrum(const spektrel_qc_stored_standard* standard);
 /** The file's own wavelengths and values as written (0 values for a standard added as 36 bands). */
-SPEKTREL_QC_API size_t spektrel_qc_standard_native_count(const spektrel_qc_standard* standard);
-SPEKTREL_QC_API const double* spektrel_qc_standard_native_wavelengths(const spektrel_qc_standard* standard);
-SPEKTREL_QC_API const double* spektrel_qc_standard_native_values(const spektrel_qc_standard* standard);
+SPEKTREL_QC_API size_t spektrel_qc_stored_native_count(const spektrel_qc_stored_standard* standard);
+SPEKTREL_QC_API const double* spektrel_qc_stored_native_wavelengths(const spektrel_qc_stored_standard* standard);
+SPEKTREL_QC_API const double* spektrel_qc_stored_native_values(const spektrel_qc_stored_standard* standard);
 /** The written values divided by this are reflectance factors (100 for percent). */
-SPEKTREL_QC_API double spektrel_qc_standard_native_divisor(const spektrel_qc_standard* standard);
+SPEKTREL_QC_API double spektrel_qc_stored_native_divisor(const spektrel_qc_stored_standard* standard);
 /** How many verdicts are recorded against the standard. */
-SPEKTREL_QC_API size_t spektrel_qc_standard_verdict_count(const spektrel_qc_standard* standard);
+SPEKTREL_QC_API size_t spektrel_qc_stored_verdict_count(const spektrel_qc_stored_standard* standard);
 
 /* ===== Export =========================================================== */
 

@@ -23,8 +23,8 @@ struct spektrel_qc_standards {
     std::string exported;
 };
 
-struct spektrel_qc_standard {
-    spektrel::qc::Standard standard;
+struct spektrel_qc_stored_standard {
+    spektrel::qc::StoredStandard standard;
     std::string format;
 };
 
@@ -195,61 +195,61 @@ SPEKTREL_QC_API const char* spektrel_qc_standards_listed_name(const spektrel_qc_
     return library ? Item(library->listed, index) : kEmpty;
 }
 
-SPEKTREL_QC_API spektrel_qc_standard* spektrel_qc_standards_get(spektrel_qc_standards* library, const char* name) {
-    spektrel_qc_standard* result = nullptr;
+SPEKTREL_QC_API spektrel_qc_stored_standard* spektrel_qc_standards_get(spektrel_qc_standards* library, const char* name) {
+    spektrel_qc_stored_standard* result = nullptr;
     Guard(library, [&](StandardsLibrary& standards) {
-        auto standard = std::make_unique<spektrel_qc_standard>();
+        auto standard = std::make_unique<spektrel_qc_stored_standard>();
         standard->standard = standards.Get(Text(name));
         result = standard.release();
     });
     return result;
 }
 
-SPEKTREL_QC_API void spektrel_qc_standard_free(spektrel_qc_standard* standard) {
+SPEKTREL_QC_API void spektrel_qc_stored_free(spektrel_qc_stored_standard* standard) {
     delete standard;
 }
 
-SPEKTREL_QC_API const char* spektrel_qc_standard_text(const spektrel_qc_standard* standard, int field) {
+SPEKTREL_QC_API const char* spektrel_qc_stored_text(const spektrel_qc_stored_standard* standard, int field) {
     if (standard == nullptr) return kEmpty;
-    const spektrel::qc::Standard& s = standard->standard;
+    const spektrel::qc::StoredStandard& s = standard->standard;
     switch (field) {
-        case SPEKTREL_QC_STANDARD_NAME: return s.name.c_str();
-        case SPEKTREL_QC_STANDARD_SOURCE_FILE: return s.sourceFile.c_str();
-        case SPEKTREL_QC_STANDARD_SOURCE_ID: return s.sourceId.c_str();
-        case SPEKTREL_QC_STANDARD_SOURCE_NAME: return s.sourceName.c_str();
-        case SPEKTREL_QC_STANDARD_ADDED_AT: return s.addedAt.c_str();
-        case SPEKTREL_QC_STANDARD_ILLUMINANTS: return s.illuminants.c_str();
-        case SPEKTREL_QC_STANDARD_TOLERANCES: return s.tolerances.c_str();
-        case SPEKTREL_QC_STANDARD_FORMAT: return s.sourceFormat.c_str();
+        case SPEKTREL_QC_STORED_NAME: return s.name.c_str();
+        case SPEKTREL_QC_STORED_SOURCE_FILE: return s.sourceFile.c_str();
+        case SPEKTREL_QC_STORED_SOURCE_ID: return s.sourceId.c_str();
+        case SPEKTREL_QC_STORED_SOURCE_NAME: return s.sourceName.c_str();
+        case SPEKTREL_QC_STORED_ADDED_AT: return s.addedAt.c_str();
+        case SPEKTREL_QC_STORED_ILLUMINANTS: return s.illuminants.c_str();
+        case SPEKTREL_QC_STORED_TOLERANCES: return s.tolerances.c_str();
+        case SPEKTREL_QC_STORED_FORMAT: return s.sourceFormat.c_str();
         default: return kEmpty;
     }
 }
 
-SPEKTREL_QC_API size_t spektrel_qc_standard_source_line(const spektrel_qc_standard* standard) {
+SPEKTREL_QC_API size_t spektrel_qc_stored_source_line(const spektrel_qc_stored_standard* standard) {
     return standard ? standard->standard.sourceLine : 0;
 }
 
-SPEKTREL_QC_API const float* spektrel_qc_standard_spectrum(const spektrel_qc_standard* standard) {
+SPEKTREL_QC_API const float* spektrel_qc_stored_spectrum(const spektrel_qc_stored_standard* standard) {
     return standard ? standard->standard.spectrum.data() : nullptr;
 }
 
-SPEKTREL_QC_API size_t spektrel_qc_standard_native_count(const spektrel_qc_standard* standard) {
+SPEKTREL_QC_API size_t spektrel_qc_stored_native_count(const spektrel_qc_stored_standard* standard) {
     return standard ? standard->standard.nativeValues.size() : 0;
 }
 
-SPEKTREL_QC_API const double* spektrel_qc_standard_native_wavelengths(const spektrel_qc_standard* standard) {
+SPEKTREL_QC_API const double* spektrel_qc_stored_native_wavelengths(const spektrel_qc_stored_standard* standard) {
     return standard ? standard->standard.nativeWavelengths.data() : nullptr;
 }
 
-SPEKTREL_QC_API const double* spektrel_qc_standard_native_values(const spektrel_qc_standard* standard) {
+SPEKTREL_QC_API const double* spektrel_qc_stored_native_values(const spektrel_qc_stored_standard* standard) {
     return standard ? standard->standard.nativeValues.data() : nullptr;
 }
 
-SPEKTREL_QC_API double spektrel_qc_standard_native_divisor(const spektrel_qc_standard* standard) {
+SPEKTREL_QC_API double spektrel_qc_stored_native_divisor(const spektrel_qc_stored_standard* standard) {
     return standard ? standard->standard.nativeDivisor : 1.0;
 }
 
-SPEKTREL_QC_API size_t spektrel_qc_standard_verdict_count(const spektrel_qc_standard* standard) {
+SPEKTREL_QC_API size_t spektrel_qc_stored_verdict_count(const spektrel_qc_stored_standard* standard) {
     return standard ? standard->standard.verdictCount : 0;
 }
 
@@ -260,7 +260,7 @@ SPEKTREL_QC_API const char* spektrel_qc_standards_export(spektrel_qc_standards* 
             throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID,
                                  "export format " + std::to_string(format) + " is not one this library writes");
         }
-        std::vector<spektrel::qc::Standard> chosen;
+        std::vector<spektrel::qc::StoredStandard> chosen;
         if (name != nullptr) {
             chosen.push_back(standards.Get(name));
         } else {

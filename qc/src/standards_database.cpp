@@ -144,7 +144,14 @@ Database::Database(const std::string& path, bool create, int busyTimeoutMs)
                              path + ": not a standards library (not an SQLite database); nothing was changed. "
                                     "Give the path of a standards library, or of a new file");
     }
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    // A file no one may write is opened for reading only, even by root: the
+    // rule the tool keeps for every file it would change.
+    using std::filesystem::perms;
+    const bool writable = !std::filesystem::exists(status) ||
+                          (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) !=
+                              perms::none;
+    const int flags = (writable ? SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) : SQLITE_OPEN_READONLY) |
+                      SQLITE_OPEN_NOMUTEX;
     const int code = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (code != SQLITE_OK) {
         if (db_ == nullptr) throw StandardsError(SPEKTREL_QC_STANDARDS_NO_MEMORY, path + ": out of memory");

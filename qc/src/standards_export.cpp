@@ -35,8 +35,8 @@ std::string SpectralField(double wavelength) {
 }
 
 // Whether every standard keeps its file's values on one grid with one scale.
-bool SharedNativeGrid(const std::vector<Standard>& standards) {
-    for (const Standard& standard : standards) {
+bool SharedNativeGrid(const std::vector<StoredStandard>& standards) {
+    for (const StoredStandard& standard : standards) {
         if (standard.nativeValues.empty() || standard.nativeWavelengths != standards.front().nativeWavelengths ||
             standard.nativeDivisor != standards.front().nativeDivisor) {
             return false;
@@ -47,7 +47,7 @@ bool SharedNativeGrid(const std::vector<Standard>& standards) {
 
 }  // namespace
 
-std::string StandardsToCgats(const std::vector<Standard>& standards, const std::string& description) {
+std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const std::string& description) {
     const bool native = SharedNativeGrid(standards);
     std::vector<double> wavelengths;
     if (native) {
@@ -66,7 +66,7 @@ std::string StandardsToCgats(const std::vector<Standard>& standards, const std::
     for (double wavelength : wavelengths) out += "\t" + SpectralField(wavelength);
     out += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t" + std::to_string(standards.size()) + "\nBEGIN_DATA\n";
     for (std::size_t s = 0; s < standards.size(); ++s) {
-        const Standard& standard = standards[s];
+        const StoredStandard& standard = standards[s];
         out += std::to_string(s + 1) + "\t" + CgatsString(standard.name);
         if (native) {
             for (double value : standard.nativeValues) out += "\t" + Shortest(value);

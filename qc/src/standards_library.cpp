@@ -46,7 +46,7 @@ StandardsLibrary::StandardsLibrary(const std::string& path, bool create, int bus
 
 // The row of one standard; a name already taken is refused with where the
 // one in the library came from.
-void StandardsLibrary::Insert(const Standard& standard, const std::string& where) {
+void StandardsLibrary::Insert(const StoredStandard& standard, const std::string& where) {
     Statement taken(database_, "SELECT source_file, source_id, added_at FROM standards WHERE name = ?1");
     taken.Bind(1, standard.name);
     if (taken.Step()) {
@@ -81,9 +81,9 @@ void StandardsLibrary::Insert(const Standard& standard, const std::string& where
 
 AddResult StandardsLibrary::AddFile(const std::string& path, const AddOptions& options) {
     const std::string illuminants = CheckIlluminantSet(options.illuminants);
-    CheckText(options.tolerances, "the tolerances");
+    CheckTolerances(options.tolerances, illuminants);
     CheckText(path, "the file's path");
-    std::vector<Standard> standards;
+    std::vector<StoredStandard> standards;
     AddResult result;
     const std::string addedAt = UtcNow();
     try {
@@ -97,7 +97,7 @@ AddResult StandardsLibrary::AddFile(const std::string& path, const AddOptions& o
         std::vector<readers::Sample> samples;
         while (reader.ReadChunk(samples, 1024) > 0) {
             for (const readers::Sample& sample : samples) {
-                Standard standard;
+                StoredStandard standard;
                 standard.name = sample.name.empty() ? sample.id : sample.name;
                 const std::string where = WhereInFile(info.path, sample);
                 if (readers::Trim(standard.name).empty()) {
@@ -135,20 +135,20 @@ AddResult StandardsLibrary::AddFile(const std::string& path, const AddOptions& o
         throw StandardsError(SPEKTREL_QC_STANDARDS_FILE, std::string(error.what()) + "; nothing was added");
     }
     database_.InTransaction([&] {
-        for (const Standard& standard : standards) {
+        for (const StoredStandard& standard : standards) {
             Insert(standard, standard.sourceFile + (standard.sourceLine ? " line " + std::to_string(standard.sourceLine) : ""));
         }
     });
-    for (const Standard& standard : standards) result.names.push_back(standard.name);
+    for (const StoredStandard& standard : standards) result.names.push_back(standard.name);
     return result;
 }
 
 void StandardsLibrary::AddSpectrum(const std::string& name, const float* spectrum, const AddOptions& options) {
     CheckStandardName(name);
-    Standard standard;
+    StoredStandard standard;
     standard.name = name;
     standard.illuminants = CheckIlluminantSet(options.illuminants);
-    CheckText(options.tolerances, "the tolerances");
+    CheckTolerances(options.tolerances, standard.illuminants);
     CheckText(options.source, "the source");
     for (std::size_t i = 0; i < kStandardBands; ++i) {
         if (!std::isfinite(spectrum[i])) {
@@ -190,11 +190,11 @@ std::vector<std::string> StandardsLibrary::Names() {
     return names;
 }
 
-Standard StandardsLibrary::Get(const std::string& name) {
+StoredStandard StandardsLibrary::Get(const std::string& name) {
     Statement select(database_, kSelectStandard);
     select.Bind(1, name);
     if (!select.Step()) IdOf(name);  // throws NOT_FOUND
-    Standard standard;
+    StoredStandard standard;
     standard.name = select.Text(0);
     const std::vector<float> spectrum = BlobToFloats(select.Blob(1));
     if (spectrum.size() != kStandardBands) database_.Fail(SQLITE_CORRUPT, "reading " + readers::Quoted(name));

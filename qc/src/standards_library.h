@@ -19,7 +19,7 @@ namespace spektrel::qc {
 inline constexpr std::size_t kStandardBands = 36;
 
 // One standard with all it carries.
-struct Standard {
+struct StoredStandard {
     std::string name;
     std::array<float, kStandardBands> spectrum{};  // reflectance factors, 380..730 nm
     std::vector<double> nativeWavelengths;           // the file's own grid; empty when added as 36 bands
@@ -84,7 +84,7 @@ public:
     // Every name, in byte order.
     std::vector<std::string> Names();
     // One standard; NOT_FOUND when there is none of that name.
-    Standard Get(const std::string& name);
+    StoredStandard Get(const std::string& name);
 
     // Writes every verdict of one run in one transaction; NOT_FOUND (and
     // nothing written) when a standard has gone in the meantime.
@@ -92,7 +92,7 @@ public:
     History HistoryOf(const std::string& name);
 
 private:
-    void Insert(const Standard& standard, const std::string& where);
+    void Insert(const StoredStandard& standard, const std::string& where);
     std::int64_t IdOf(const std::string& name);
     void ReadHistory(const std::string& name, History& history);
 
@@ -102,7 +102,7 @@ private:
 // Every standard as one CGATS.17 file the readers read back as the same
 // values: the files' own values and SPECTRAL_NORM when all standards share
 // one grid and scale, else the 36 bands as factors.
-std::string StandardsToCgats(const std::vector<Standard>& standards, const std::string& description);
+std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const std::string& description);
 
 // The checks of what a caller gives a standard: a name (non-empty, valid
 // UTF-8 without control characters, at most 4096 bytes), the illuminant and
@@ -110,6 +110,8 @@ std::string StandardsToCgats(const std::vector<Standard>& standards, const std::
 void CheckStandardName(const std::string& name);
 std::string CheckIlluminantSet(const std::string& illuminants);
 void CheckText(const std::string& text, const std::string& what);
+// Tolerance expressions as a QC run reads them, against a checked illuminant set.
+void CheckTolerances(const std::string& tolerances, const std::string& illuminants);
 void CheckVerdict(const RecordedVerdict& verdict);
 
 }  // namespace spektrel::qc

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "spektrel_qc_standards.h"
+#include "qc_internal.h"
 #include "spektrel_readers_text.hpp"
 #include "standards_library.h"
 
@@ -19,6 +20,19 @@ std::string Shown(const std::string& text) {
     std::string safe = text;
     readers::ReplaceInvalidText(safe);
     return readers::Quoted(safe);
+}
+
+// The items of a checked illuminant set.
+std::vector<std::string> Split(const std::string& set) {
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start < set.size()) {
+        std::size_t end = set.find(',', start);
+        if (end == std::string::npos) end = set.size();
+        items.push_back(set.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
 }
 
 }  // namespace
@@ -66,6 +80,18 @@ std::string CheckIlluminantSet(const std::string& illuminants) {
         start = end + 1;
     }
     return normal;
+}
+
+// The tolerances read as a QC run reads them, against the standard's illuminants.
+void CheckTolerances(const std::string& tolerances, const std::string& illuminants) {
+    CheckText(tolerances, "the tolerances");
+    ColumnContext context;
+    for (const std::string& item : Split(illuminants)) context.illuminantNames.push_back(item.substr(0, item.find('/')));
+    try {
+        ParseTolerances(tolerances, context);
+    } catch (const QcError& error) {
+        Invalid(error.what());
+    }
 }
 
 void CheckVerdict(const RecordedVerdict& verdict) {
