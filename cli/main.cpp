@@ -29,7 +29,7 @@ void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
     }
     throw UsageError(
         std::string("unknown command '") + argv[1] +
-        "'; the commands are demo, color, delta-e, index, density, measure and plot (see spektrel --help)");
+        "'; the commands are demo, color, delta-e, index, density, measure, plot and standards (see spektrel --help)");
 }
 
 // Parses the command line; false when help or the version was printed instead.
@@ -72,6 +72,9 @@ int Run(int argc, char** argv) {
         RegisterDemoCommand(app),  RegisterColorCommand(app),   RegisterDeltaECommand(app),
         RegisterIndexCommand(app), RegisterDensityCommand(app), RegisterMeasureCommand(app),
         RegisterPlotCommand(app),
+#ifdef SPEKTREL_CLI_STANDARDS
+        RegisterStandardsCommand(app),
+#endif
     };
     for (const RegisteredCommand& registered : commands) registered.command->footer(kExitCodes);
     if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;

@@ -28,6 +28,7 @@ RegisteredCommand RegisterIndexCommand(CLI::App& app);
 RegisteredCommand RegisterDensityCommand(CLI::App& app);
 RegisteredCommand RegisterMeasureCommand(CLI::App& app);
 RegisteredCommand RegisterPlotCommand(CLI::App& app);
+RegisteredCommand RegisterStandardsCommand(CLI::App& app);
 
 }  // namespace spektrel::cli
 

@@ -65,6 +65,7 @@ extern "C" {
 #define SPEKTREL_QC_STANDARDS_BUSY 10       /**< another process held the file past the busy timeout */
 #define SPEKTREL_QC_STANDARDS_IO 11         /**< the file cannot be opened or written: a full disk, a missing folder */
 #define SPEKTREL_QC_STANDARDS_NO_MEMORY 12
+#define SPEKTREL_QC_STANDARDS_BAD_OPTION 13 /**< a tolerance, illuminant set or scale that cannot be read: the caller's usage error */
 
 /** Values of each standard's spectrum: 380, 390, ..., 730 nm. */
 #define SPEKTREL_QC_STANDARDS_BANDS 36

@@ -80,7 +80,7 @@ AddOptions ToOptions(const spektrel_qc_standards_add_options* options) {
     if (options->scale == 1) result.scale = spektrel::readers::Scale::Percent;
     if (options->scale == 2) result.scale = spektrel::readers::Scale::Factor;
     if (options->scale < 0 || options->scale > 2) {
-        throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID,
+        throw StandardsError(SPEKTREL_QC_STANDARDS_BAD_OPTION,
                              "scale " + std::to_string(options->scale) + " is not 0 (from the file), 1 (percent) or 2 (factor)");
     }
     result.colorSpecification = Text(options->color_specification);

@@ -50,11 +50,12 @@ void StandardsLibrary::Insert(const StoredStandard& standard, const std::string&
     Statement taken(database_, "SELECT source_file, source_id, added_at FROM standards WHERE name = ?1");
     taken.Bind(1, standard.name);
     if (taken.Step()) {
-        const std::string from = taken.Text(0).empty() ? std::string() : " from " + taken.Text(0) +
-                                                                             (taken.Text(1).empty() ? "" : " (sample " + readers::Quoted(taken.Text(1)) + ")");
+        std::string from;
+        if (!taken.Text(0).empty()) from = " from " + taken.Text(0);
+        if (!taken.Text(1).empty()) from += ", sample " + readers::Quoted(taken.Text(1));
         throw StandardsError(SPEKTREL_QC_STANDARDS_DUPLICATE,
                              where + ": a standard named " + readers::Quoted(standard.name) +
-                                 " is already in the library (added" + from + " at " + taken.Text(2) +
+                                 " is already in the library (added " + taken.Text(2) + from +
                                  "); nothing was added. Remove that one first, or rename the sample");
     }
     Statement insert(database_,

@@ -15,6 +15,10 @@ namespace {
     throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID, message);
 }
 
+[[noreturn]] void BadOption(const std::string& message) {
+    throw StandardsError(SPEKTREL_QC_STANDARDS_BAD_OPTION, message);
+}
+
 // The text as messages quote it, made safe first.
 std::string Shown(const std::string& text) {
     std::string safe = text;
@@ -73,7 +77,7 @@ std::string CheckIlluminantSet(const std::string& illuminants) {
         bool word = !item.empty();
         for (char c : item) word = word && (std::isalnum(static_cast<unsigned char>(c)) || c == '-');
         if (!word || (observer != "2" && observer != "10")) {
-            Invalid("the illuminant set " + Shown(text) + ": " + Shown(text.substr(start, end - start)) +
+            BadOption("the illuminant set " + Shown(text) + ": " + Shown(text.substr(start, end - start)) +
                     " is not ILLUMINANT/OBSERVER (for example D65/10 or A/2)");
         }
         normal += (normal.empty() ? "" : ",") + readers::ToUpper(item) + "/" + observer;
@@ -90,7 +94,7 @@ void CheckTolerances(const std::string& tolerances, const std::string& illuminan
     try {
         ParseTolerances(tolerances, context);
     } catch (const QcError& error) {
-        Invalid(error.what());
+        BadOption(error.what());
     }
 }
 

@@ -90,11 +90,11 @@ TEST(StandardsAdd, RefusedInputChangesNothingAndSaysWhy) {
         const char* part;
     };
     const Case cases[] = {
-        {good, nullptr, "de00<=", SPEKTREL_QC_STANDARDS_INVALID, "de00<="},
-        {good, nullptr, "dq<=1", SPEKTREL_QC_STANDARDS_INVALID, "dq"},
-        {good, "D65/10", "de00@A<=2", SPEKTREL_QC_STANDARDS_INVALID, "A"},
-        {good, "D65/7", nullptr, SPEKTREL_QC_STANDARDS_INVALID, "D65/7"},
-        {good, "D65;A", nullptr, SPEKTREL_QC_STANDARDS_INVALID, "ILLUMINANT/OBSERVER"},
+        {good, nullptr, "de00<=", SPEKTREL_QC_STANDARDS_BAD_OPTION, "de00<="},
+        {good, nullptr, "dq<=1", SPEKTREL_QC_STANDARDS_BAD_OPTION, "dq"},
+        {good, "D65/10", "de00@A<=2", SPEKTREL_QC_STANDARDS_BAD_OPTION, "A"},
+        {good, "D65/7", nullptr, SPEKTREL_QC_STANDARDS_BAD_OPTION, "D65/7"},
+        {good, "D65;A", nullptr, SPEKTREL_QC_STANDARDS_BAD_OPTION, "ILLUMINANT/OBSERVER"},
         {narrow, nullptr, nullptr, SPEKTREL_QC_STANDARDS_FILE, "400 to 410 nm"},
         {missing, nullptr, nullptr, SPEKTREL_QC_STANDARDS_FILE, "missing.txt"},
     };
