@@ -9,6 +9,7 @@
 
 #include "commands/commands.h"
 #include "common/errors.h"
+#include "spektrel_version.h"
 
 namespace spektrel::cli {
 namespace {
@@ -19,7 +20,8 @@ constexpr const char* kExitCodes =
     "command or option, bad option value, unknown illuminant name); 3 the results could not be "
     "written (nothing else was changed: measure --update-calibration leaves the calibration file "
     "alone); 4 the results were written, but the calibration file could not be updated (measure "
-    "--update-calibration; the file is unchanged).";
+    "--update-calibration; the file is unchanged); 5 the results were written and at least one sample "
+    "failed its tolerances (qc).";
 
 // CLI11 takes an unknown first word for a stray argument; this names it as the command it was meant to be.
 void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
@@ -29,7 +31,7 @@ void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
     }
     throw UsageError(
         std::string("unknown command '") + argv[1] +
-        "'; the commands are demo, color, delta-e, index, density, measure, plot and standards (see spektrel --help)");
+        "'; the commands are demo, color, delta-e, index, density, measure, plot, qc and standards (see spektrel --help)");
 }
 
 // Parses the command line; false when help or the version was printed instead.
@@ -67,12 +69,13 @@ int Run(int argc, char** argv) {
                  "spektrel"};
     app.footer(kExitCodes);
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", std::string("spektrel ") + SPEKTREL_CLI_VERSION);
+    app.set_version_flag("--version", std::string("spektrel ") + SPEKTREL_VERSION);
     const std::vector<RegisteredCommand> commands = {
         RegisterDemoCommand(app),  RegisterColorCommand(app),   RegisterDeltaECommand(app),
         RegisterIndexCommand(app), RegisterDensityCommand(app), RegisterMeasureCommand(app),
         RegisterPlotCommand(app),
-#ifdef SPEKTREL_CLI_STANDARDS
+#ifdef SPEKTREL_CLI_WITH_QC
+        RegisterQcCommand(app),
         RegisterStandardsCommand(app),
 #endif
     };

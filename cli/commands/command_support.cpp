@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -160,6 +161,32 @@ int SampleErrorStatus() {
 }
 
 }  // namespace
+
+// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int count, const char* option) {
+    std::string normalised = text;
+    for (char& c : normalised) c = c == ',' ? ':' : c;
+    const std::vector<std::string> parts = Split(normalised, ':');
+    std::array<float, 3> values{1.0f, 1.0f, 1.0f};
+    bool ok = static_cast<int>(parts.size()) == count;
+    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
+        const std::optional<double> value = ParseDecimal(parts[i]);
+        ok = value && *value > 0.0;
+        if (ok) values[i] = static_cast<float>(*value);
+    }
+    if (!ok) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
+                         (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
+    }
+    return DeltaEFactors{values[0], values[1], values[2]};
+}
+
+// Factors for a heading: "2:1".
+std::string DeltaEFactorText(const DeltaEFactors& factors, int count) {
+    std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
+    if (count == 3) text += ":" + ShortestFloat(factors.kH);
+    return text;
+}
 
 // Output, then the exit status.
 int FinishRun(const ResultTable& table, const OutputOptions& output) {

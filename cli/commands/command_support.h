@@ -76,6 +76,12 @@ struct Colorimetry {
     std::string Label() const;
 };
 
+// Parametric factors of a colour-difference option, "l:c" (count 2) or
+// "kL:kC:kH" (count 3), ':' or ',' between, each positive; UsageError naming `option` otherwise.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int count, const char* option);
+// The factors as a heading writes them: "2:1", "1:1:1".
+std::string DeltaEFactorText(const DeltaEFactors& factors, int count);
+
 // table, csv, json or cgats; UsageError otherwise.
 OutputFormat ParseOutputFormat(const std::string& name);
 // percent or factor, nothing for ""; UsageError otherwise.

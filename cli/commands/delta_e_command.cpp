@@ -57,32 +57,6 @@ std::optional<LabColor> ParseLabTriple(const std::string& text) {
                     static_cast<float>(values[2])};
 }
 
-// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite.
-DeltaEFactors ParseFactors(const std::string& text, int count, const char* option) {
-    std::string normalised = text;
-    for (char& c : normalised) c = c == ',' ? ':' : c;
-    const std::vector<std::string> parts = Split(normalised, ':');
-    std::array<float, 3> values{1.0f, 1.0f, 1.0f};
-    bool ok = static_cast<int>(parts.size()) == count;
-    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
-        const std::optional<double> value = ParseDecimal(parts[i]);
-        ok = value && *value > 0.0;
-        if (ok) values[i] = static_cast<float>(*value);
-    }
-    if (!ok) {
-        throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
-                         (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
-    }
-    return DeltaEFactors{values[0], values[1], values[2]};
-}
-
-// Factors for a heading: "2:1".
-std::string FactorText(const DeltaEFactors& factors, int count) {
-    std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
-    if (count == 3) text += ":" + ShortestFloat(factors.kH);
-    return text;
-}
-
 // A CIELAB triple of the command line as the one entry of its argument.
 LabEntry TripleEntry(const std::string& argument, std::size_t position, const LabColor& lab) {
     LabEntry entry;
@@ -149,9 +123,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     inputs.push_back(options.reference);
     inputs.push_back(options.colorimetry.userIlluminantFile);
     RefuseOutputOverInputs(options.output.output, inputs);
-    const DeltaEFactors cmc = ParseFactors(options.cmcFactors, 2, "--cmc");
-    const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, 3, "--cie94");
-    const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, 3, "--ciede2000");
+    const DeltaEFactors cmc = ParseDeltaEFactors(options.cmcFactors, 2, "--cmc");
+    const DeltaEFactors cie94 = ParseDeltaEFactors(options.cie94Factors, 3, "--cie94");
+    const DeltaEFactors ciede2000 = ParseDeltaEFactors(options.ciede2000Factors, 3, "--ciede2000");
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input);
     RegisterUserIlluminantIfNeeded(colorimetry);
@@ -162,9 +136,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
 
     const std::vector<Formula> formulas = {
         {DELTA_E_CIE76, "LAB_DE", "dE*ab", nullptr},
-        {DELTA_E_CMC, "LAB_DE_CMC", "dE CMC(" + FactorText(cmc, 2) + ")", &cmc},
-        {DELTA_E_CIE94, "LAB_DE_94", "dE94(" + FactorText(cie94, 3) + ")", &cie94},
-        {DELTA_E_CIEDE2000, "LAB_DE_2000", "dE00(" + FactorText(ciede2000, 3) + ")", &ciede2000},
+        {DELTA_E_CMC, "LAB_DE_CMC", "dE CMC(" + DeltaEFactorText(cmc, 2) + ")", &cmc},
+        {DELTA_E_CIE94, "LAB_DE_94", "dE94(" + DeltaEFactorText(cie94, 3) + ")", &cie94},
+        {DELTA_E_CIEDE2000, "LAB_DE_2000", "dE00(" + DeltaEFactorText(ciede2000, 3) + ")", &ciede2000},
     };
 
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
@@ -177,9 +151,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     table.keywords.emplace_back("REFERENCE_LAB", ShortestFloat(reference.lab.L) + " " +
                                                      ShortestFloat(reference.lab.a) + " " +
                                                      ShortestFloat(reference.lab.b));
-    table.keywords.emplace_back("CMC_FACTORS", FactorText(cmc, 2));
-    table.keywords.emplace_back("CIE94_FACTORS", FactorText(cie94, 3));
-    table.keywords.emplace_back("CIEDE2000_FACTORS", FactorText(ciede2000, 3));
+    table.keywords.emplace_back("CMC_FACTORS", DeltaEFactorText(cmc, 2));
+    table.keywords.emplace_back("CIE94_FACTORS", DeltaEFactorText(cie94, 3));
+    table.keywords.emplace_back("CIEDE2000_FACTORS", DeltaEFactorText(ciede2000, 3));
 
     bool anyFile = false;
     for (const std::string& argument : options.samples) anyFile |= !ParseLabTriple(argument).has_value();

@@ -96,7 +96,7 @@ from .records import NO_VALUE
 from .selectors import COLOR_SPACES, DELTA_E_FORMULAS, ILLUMINANTS, SOURCE_COLOR_SPACES
 from .readers import MeasurementFileError, MeasurementFileWarning, Spectra, read_spectra
 
-__version__ = "1.0.0"
+from ._version import __version__
 
 __all__ = [
     # colour
@@ -118,5 +118,5 @@ __all__ = [
     "error_class", "NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning",
     # the library
     "load_library", "library", "library_path", "search_plan", "EXPORTS",
-    "batch_library_path", "batch_library_status",
+    "batch_library_path", "batch_library_status", "__version__",
 ]

@@ -25,22 +25,13 @@ import os
 import sys
 import threading
 
+from . import _interface
 from .errors import LibraryNotFoundError
 
 __all__ = ["EXPORTS", "Place", "load_library", "library", "library_path", "search_plan", "state_lock"]
 
-#: The nine exports of the library.
-EXPORTS = (
-    "_LoadIlluminantTable",
-    "_RegUserIlluminant",
-    "_SetVfsThreshold",
-    "_SpectrumToColor",
-    "_SpectrumToDensity",
-    "_SpectrumToIndex",
-    "_CalcDeltaE",
-    "_CalcVirRadianceFactor",
-    "_CalcPreRadFactor",
-)
+#: The nine exports of the library, from the interface description.
+EXPORTS = _interface.EXPORTS
 
 ENVIRONMENT_VARIABLE = "SPEKTREL_LIBRARY"
 

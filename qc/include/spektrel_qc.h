@@ -150,7 +150,7 @@ typedef struct SpektrelQcOptions {
     int32_t observer;                        /**< #ObserverIndex: 0 = 2°, 1 = 10° */
     const char* tolerances;                  /**< tolerances of the host (they replace the standards' own); null for none */
     double warn;                             /**< warn fraction in (0, 1]; 0 = no warn zone */
-    const char* columns;                     /**< columns to report, comma separated; null = the default list */
+    const char* columns;                     /**< columns to report, comma separated; null = the default list; a leading "+" adds to the default list */
     double cmc[2];                           /**< CMC l, c (default 2, 1) */
     double cie94[3];                         /**< CIE94 kL, kC, kH (default 1, 1, 1) */
     double ciede2000[3];                     /**< CIEDE2000 kL, kC, kH (default 1, 1, 1) */
@@ -225,6 +225,20 @@ SPEKTREL_QC_API int64_t spektrel_qc_standards_overridden(const SpektrelQcCompari
  */
 SPEKTREL_QC_API int32_t spektrel_qc_standard_limit(const SpektrelQcComparison* comparison, int64_t standard,
                                                    const char* column, double* limit);
+
+/**
+ * @brief The tolerance contour of a total in the a*b* plane: for @p points
+ * directions at equal angles from the +a* axis, the offset (Δa*, Δb*) at
+ * which the column's difference from @p standardLab at the same L* reaches
+ * @p limit (bisection on the library's _CalcDeltaE()); what a report draws
+ * as the CIEDE2000 or CMC tolerance ellipse.
+ * @param[in]  column  A total: `de`, `cmc(l:c)`, `de94`, `de00` (no `@`).
+ * @param[out] ab      2 × @p points values: Δa*, Δb* of each direction.
+ * @return #SPEKTREL_QC_OK, #SPEKTREL_QC_ERR_USAGE for a column that is no total, or an argument error.
+ */
+SPEKTREL_QC_API int32_t spektrel_qc_tolerance_contour(SpektrelQcComparison* comparison, const char* column,
+                                                      const double standardLab[3], double limit, int32_t points,
+                                                      double* ab);
 
 /* ------------------------------------------------------------------------ */
 /* Columns, verdicts, results                                               */

@@ -201,7 +201,12 @@ std::unique_ptr<Comparison> OpenComparison(const SpektrelQcOptions& options) {
 
     if (options.columns != nullptr && readers::Trim(options.columns) != "") {
         std::string part;
-        const std::string text = Text(options.columns);
+        std::string text = readers::Trim(options.columns);
+        // "+dl00,dc00,dh00": the default list and these.
+        if (text[0] == '+') {
+            comparison->columns = DefaultColumns(comparison->context);
+            text.erase(0, 1);
+        }
         int depth = 0;
         for (std::size_t i = 0; i <= text.size(); ++i) {
             const char c = i < text.size() ? text[i] : ',';
@@ -470,6 +475,36 @@ void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64
             if (!std::isnan(row[c])) comparison.columnValues[c].push_back(row[c]);
             if (columnWorst[c] >= 0) comparison.columnJudgements[c][static_cast<std::size_t>(columnWorst[c])]++;
         }
+    }
+}
+
+// Bisection per direction: the radius where the difference first reaches
+// the limit, searched up to 200 CIELAB units (one batch call per step for all directions).
+void ToleranceContour(const Comparison& comparison, const ColumnSpec& column, const Lab& standard, double limit,
+                      int points, double* ab) {
+    const std::size_t n = static_cast<std::size_t>(points);
+    std::vector<double> low(n, 0.0), high(n, 200.0);
+    std::vector<LabColor> samples(n), references(n, ToLabColor(standard));
+    std::vector<double> out;
+    constexpr double kPi = 3.14159265358979323846;
+    for (int step = 0; step < 40; ++step) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double angle = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
+            const double radius = (low[i] + high[i]) / 2.0;
+            samples[i] = ToLabColor(Lab{standard.L, standard.a + radius * std::cos(angle),
+                                        standard.b + radius * std::sin(angle)});
+        }
+        BatchDifferences(comparison, column, samples, references, out);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double radius = (low[i] + high[i]) / 2.0;
+            (out[i] < limit ? low[i] : high[i]) = radius;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double angle = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
+        const double radius = (low[i] + high[i]) / 2.0;
+        ab[2 * i] = radius * std::cos(angle);
+        ab[2 * i + 1] = radius * std::sin(angle);
     }
 }
 

@@ -219,3 +219,22 @@ extern "C" SPEKTREL_QC_API const char* spektrel_qc_verdict_name(int32_t verdict)
     static const char* const kNames[] = {"pass", "warn", "fail", "unmatched", "error"};
     return verdict >= 0 && verdict <= SPEKTREL_QC_ERROR ? kNames[verdict] : nullptr;
 }
+
+extern "C" SPEKTREL_QC_API int32_t spektrel_qc_tolerance_contour(SpektrelQcComparison* comparison,
+                                                                 const char* column, const double standardLab[3],
+                                                                 double limit, int32_t points, double* ab) {
+    return Guarded(comparison, [&](Comparison& c) {
+        if (column == nullptr || standardLab == nullptr || ab == nullptr || points < 1 || !(limit > 0.0)) {
+            throw QcError(SPEKTREL_QC_ERR_ARGUMENT, "a null pointer, no points or a limit that is not positive");
+        }
+        const spektrel::qc::ColumnSpec spec = spektrel::qc::ParseColumn(column, c.context);
+        using spektrel::qc::Quantity;
+        if ((spec.quantity != Quantity::DeltaEab && spec.quantity != Quantity::Cmc &&
+             spec.quantity != Quantity::DeltaE94 && spec.quantity != Quantity::DeltaE00) ||
+            spec.illuminant != 0) {
+            throw QcError(SPEKTREL_QC_ERR_USAGE, std::string("column ") + column + ": a contour needs a total under the primary");
+        }
+        spektrel::qc::ToleranceContour(c, spec, spektrel::qc::Lab{standardLab[0], standardLab[1], standardLab[2]},
+                                       limit, points, ab);
+    });
+}

@@ -172,6 +172,9 @@ std::unique_ptr<Comparison> OpenComparison(const SpektrelQcOptions& options);
 void AddStandards(Comparison& comparison, const SpektrelQcItem* items, int64_t count);
 // Ends the standards: the chosen id must name one.
 void FinishStandards(Comparison& comparison);
+// The a*b* offsets at which a total reaches `limit` around a standard, `points` directions.
+void ToleranceContour(const Comparison& comparison, const ColumnSpec& column, const Lab& standard, double limit,
+                      int points, double* ab);
 // Compares a run of samples.
 void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64_t count,
                     SpektrelQcPair* pairs, double* values);
