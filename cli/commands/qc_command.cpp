@@ -1,11 +1,13 @@
 #include "commands/qc_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 
 #include "commands/commands.h"
+#include "commands/standards_qc.h"
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/illuminants.h"
@@ -80,6 +82,11 @@ struct QcCommandOptions {
     std::string cie94Factors = "1:1:1";
     std::string ciede2000Factors = "1:1:1";
     int threads = 0;
+    // The standards library: --library instead of --standards, --record and its --batch.
+    LibraryOptions library;
+    bool record = false;
+    std::string batch;
+    bool colorimetryGiven = false;  // --illuminant or --observer on the command line
 };
 
 // The verdict with what qualifies it: "pass", "fail (black sample)".
@@ -104,6 +111,37 @@ struct ComparisonHandle {
     SpektrelQcComparison* comparison = nullptr;
     ~ComparisonHandle() { spektrel_qc_close(comparison); }
 };
+
+// The trend chart's series: the verdicts the library holds for each standard
+// the run used, then (with --record) this run's own.
+std::vector<QcHistorySeries> RunHistory(LibraryStandards& library, SpektrelQcComparison* comparison,
+                                        const QcReport& report, const QcCommandOptions& options) {
+    std::vector<QcHistorySeries> series = library.History(comparison);
+    if (!options.record) return series;
+    std::size_t de00 = report.columns.size();
+    for (std::size_t c = 0; c < report.columns.size(); ++c) {
+        if (report.columns[c].name == "de00") de00 = c;
+    }
+    if (de00 == report.columns.size()) return series;
+    const std::string now = "now";
+    for (const QcReportPair& pair : report.pairs) {
+        if (pair.standardId.empty() || pair.verdict > SPEKTREL_QC_FAIL) continue;
+        auto found = std::find_if(series.begin(), series.end(),
+                                  [&](const QcHistorySeries& each) { return each.standardId == pair.standardId; });
+        if (found == series.end()) {
+            series.push_back({pair.standardId, pair.standardName, {}});
+            found = series.end() - 1;
+        }
+        QcHistoryPoint point;
+        point.time = now;
+        point.deltaE00 = pair.values[de00];
+        point.tolerance = found->points.empty() ? NAN : found->points.back().tolerance;
+        point.verdict = spektrel_qc_verdict_name(pair.verdict);
+        point.label = options.batch.empty() ? pair.sample.id : options.batch;
+        found->points.push_back(std::move(point));
+    }
+    return series;
+}
 
 int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> source) {
     // Everything the command line says is checked before any file is read.
@@ -132,6 +170,27 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
         illuminantNames.push_back(IlluminantName(id));
         illuminantIds.push_back(id);
     }
+    // Without illuminants on the command line, those the standards carry.
+    int32_t observer = colorimetry.observer;
+    if (!options.colorimetryGiven && options.also.empty()) {
+        std::vector<std::string> names;
+        std::vector<int32_t> ids;
+        std::vector<int32_t> observers;
+        for (const std::string& item : Split(source->IlluminantSet(), ',')) {
+            const std::size_t slash = item.find('/');
+            if (slash == std::string::npos) continue;
+            ids.push_back(IlluminantByName(item.substr(0, slash)));
+            names.push_back(IlluminantName(ids.back()));
+            observers.push_back(ObserverByDegrees(item.substr(slash + 1)));
+        }
+        bool oneObserver = !observers.empty();
+        for (int32_t each : observers) oneObserver = oneObserver && each == observers.front();
+        if (oneObserver) {
+            illuminantNames = names;
+            illuminantIds = ids;
+            observer = observers.front();
+        }
+    }
     std::vector<SpektrelQcIlluminant> illuminants;
     for (std::size_t i = 0; i < illuminantIds.size(); ++i)
         illuminants.push_back({illuminantIds[i], illuminantNames[i].c_str()});
@@ -141,7 +200,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     spektrel_qc_default_options(&qc);
     qc.illuminants = illuminants.data();
     qc.illuminantCount = static_cast<int32_t>(illuminants.size());
-    qc.observer = colorimetry.observer;
+    qc.observer = observer;
     qc.tolerances = tolerances.empty() ? nullptr : tolerances.c_str();
     qc.warn = options.warn;
     qc.columns = options.columns.empty() ? nullptr : options.columns.c_str();
@@ -178,12 +237,13 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     // The table: sample, standard, the sample's CIELAB, every column, the verdict.
     const int32_t columnCount = spektrel_qc_column_count(comparison);
     ResultTable table;
-    table.title = "Quality control against " + source->Describe() + " (" + colorimetry.Label() + ")";
+    table.title = "Quality control against " + source->Describe() + " (" + illuminantNames[0] + "/" +
+                  ObserverDegrees(observer) + "°)";
     std::string also;
     for (std::size_t i = 1; i < illuminantNames.size(); ++i) also += (also.empty() ? "" : ",") + illuminantNames[i];
     table.keywords.emplace_back("ILLUMINANT", illuminantNames[0]);
     if (!also.empty()) table.keywords.emplace_back("ALSO_ILLUMINANTS", also);
-    table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");
+    table.keywords.emplace_back("OBSERVER", ObserverDegrees(observer) + " degree");
     table.keywords.emplace_back("TOLERANCES", tolerances.empty() ? "the standards' own" : tolerances);
     if (options.warn > 0.0) table.keywords.emplace_back("WARN_FRACTION", readers::ShortNumber(options.warn));
     table.keywords.emplace_back("CMC_FACTORS", DeltaEFactorText(cmc, 2));
@@ -204,6 +264,11 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     const std::size_t verdictColumn = table.AddColumn("VERDICT", "Verdict", false);
     const std::size_t boundColumn = table.AddColumn("FAILED_BOUND", "Bound", false);
     const std::size_t noteColumn = table.AddColumn("NOTE", "Note", false);
+
+    // qc --record: the verdicts go into the library once the results are out.
+    auto* library = dynamic_cast<LibraryStandards*>(source.get());
+    std::optional<VerdictRecord> record;
+    if (options.record && library != nullptr) record.emplace(library->Store(), options.batch);
 
     // Which total the report draws as the tolerance contour: de00, else a CMC column.
     std::string contourColumn = "de00";
@@ -267,6 +332,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
                 for (std::size_t k = 0; k < 3; ++k) table.SetNumber(row, labColumn + k, static_cast<float>(pair.lab[k]));
             }
             const double* row_values = values.data() + s * static_cast<std::size_t>(columnCount);
+            if (record) record->Add(comparison, samples[s], pair, row_values);
             for (int32_t c = 0; c < columnCount; ++c) {
                 if (!std::isnan(row_values[c])) table.SetNumber(row, firstValue + static_cast<std::size_t>(c), static_cast<float>(row_values[c]));
             }
@@ -378,9 +444,15 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
         report.counts = counts;
         report.unmatchedSamples = unmatched;
         report.unusedStandards = unused;
+        if (library != nullptr) report.history = RunHistory(*library, comparison, report, options);
         FinishRunWithText(options.output.output, QcHtmlReport(report));
     } else {
         output->Finish(table);
+    }
+    if (record) {
+        record->Commit();
+        diagnostics().Note("recorded " + std::to_string(record->Count()) + " verdicts in " + library->Store().Path() +
+                           (options.batch.empty() ? std::string() : " as batch " + Quoted(options.batch)));
     }
     diagnostics().FinishSampleErrors();
     if (diagnostics().HadSampleErrors()) return kExitDataError;
@@ -394,8 +466,11 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 RegisteredCommand RegisterQcCommand(CLI::App& app) {
     auto options = std::make_shared<QcCommandOptions>();
     CLI::App* command = app.add_subcommand("qc", "Samples against their standards: differences, tolerances, verdicts, statistics");
-    command->add_option("--standards", options->standards, "Standards: a spectra file (one spectrum: the standard of every sample)")
-        ->required();
+    command->add_option("--standards", options->standards, "Standards: a spectra file (one spectrum: the standard of every sample)");
+    AddLibraryOptions(*command, options->library);
+    command->get_option("--library")->description("Standards: those of a standards library (spektrel standards), with their own tolerances and illuminants");
+    command->add_flag("--record", options->record, "Keep every verdict in the standards library of --library (spektrel standards history)");
+    command->add_option("--batch", options->batch, "The batch label --record keeps with the verdicts");
     command->add_option("samples", options->samples, "Samples: spectra files ('-' for standard input)")->required();
     command->add_option("--standard", options->standard, "Compare every sample with the standard of this id (or name)");
     command->add_option("--tolerance", options->tolerances,
@@ -416,9 +491,20 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
     AddOutputOptions(*command, options->output);
     command->get_option("--format")->description("Output format: table, csv, json, cgats or html (a report for the browser)");
     command->footer("Exit status 5: the results were written, and at least one sample failed its tolerances.");
-    return {command, [options] {
+    return {command, [options, command] {
                 diagnostics().SetQuiet(options->output.quiet);
                 const SpectraOptions input = ResolveInput(options->input);
+                options->colorimetryGiven = command->count("--illuminant") + command->count("--observer") > 0;
+                if (options->standards.empty() == options->library.path.empty()) {
+                    throw UsageError("qc: give the standards as --standards FILE or --library DB (one of them)");
+                }
+                if (options->record && options->library.path.empty()) {
+                    throw UsageError("--record keeps verdicts in a standards library: give it with --library DB");
+                }
+                if (!options->batch.empty() && !options->record) throw UsageError("--batch labels what --record keeps");
+                if (!options->library.path.empty()) {
+                    return RunQc(*options, std::make_unique<LibraryStandards>(options->library, options->standard));
+                }
                 return RunQc(*options, std::make_unique<FileStandards>(options->standards, input));
             }};
 }
