@@ -43,14 +43,21 @@ int RunAdd(const StandardsCommandOptions& options) {
     const SpectraOptions input = ResolveInput(options.input);
     const std::string illuminants = IlluminantSetOption(options.illuminants, options.observer);
     const std::string tolerances = Join(options.tolerances, "; ");
-    StandardsStore store(options.library, true);
+    spektrel_qc_standards_add_options add{};
+    add.illuminants = illuminants.c_str();
+    add.tolerances = tolerances.c_str();
+    add.scale = !input.scale ? 0 : *input.scale == ValueScale::Percent ? 1 : 2;
+    add.color_specification = input.colorSpecification.c_str();
+    // The options are checked before the library or any file is touched.
+    const char* problem = "";
+    if (spektrel_qc_standards_check_options(&add, &problem) != SPEKTREL_QC_STANDARDS_OK) {
+        throw UsageError(problem);
+    }
     for (const std::string& file : options.files) {
         if (file == "-") throw UsageError("standards add: give a file, not standard input: a standard keeps where it came from");
-        spektrel_qc_standards_add_options add{};
-        add.illuminants = illuminants.c_str();
-        add.tolerances = tolerances.c_str();
-        add.scale = !input.scale ? 0 : *input.scale == ValueScale::Percent ? 1 : 2;
-        add.color_specification = input.colorSpecification.c_str();
+    }
+    StandardsStore store(options.library, true);
+    for (const std::string& file : options.files) {
         const int status = spektrel_qc_standards_add_file(store.Handle(), file.c_str(), &add);
         for (size_t i = 0; i < spektrel_qc_standards_warning_count(store.Handle()); ++i) {
             diagnostics().Warn(spektrel_qc_standards_warning(store.Handle(), i));

@@ -122,6 +122,15 @@ typedef struct spektrel_qc_standards_add_options {
 } spektrel_qc_standards_add_options;
 
 /**
+ * Checks the options without a library: the illuminant set, the tolerances
+ * (read as a QC run reads them, against that set) and the scale. The
+ * status; the message of a fault in `*message` (valid until the next call
+ * on the same thread; "" after a success) when `message` is not NULL.
+ */
+SPEKTREL_QC_API int spektrel_qc_standards_check_options(const spektrel_qc_standards_add_options* options,
+                                                       const char** message);
+
+/**
  * Adds every sample of a spectra file as a standard named by its
  * SAMPLE_NAME, or by its id when it has no name. All or nothing: a name
  * already in the library or twice in the file (DUPLICATE, naming both), a

@@ -139,6 +139,24 @@ SPEKTREL_QC_API const char* spektrel_qc_standards_path(const spektrel_qc_standar
     return library ? library->path.c_str() : kEmpty;
 }
 
+SPEKTREL_QC_API int spektrel_qc_standards_check_options(const spektrel_qc_standards_add_options* options,
+                                                       const char** message) {
+    thread_local std::string text;
+    text.clear();
+    int status = SPEKTREL_QC_STANDARDS_OK;
+    try {
+        const AddOptions checked = ToOptions(options);
+        spektrel::qc::CheckTolerances(checked.tolerances, spektrel::qc::CheckIlluminantSet(checked.illuminants));
+    } catch (const StandardsError& error) {
+        status = error.Status();
+        text = error.what();
+    } catch (const std::bad_alloc&) {
+        status = SPEKTREL_QC_STANDARDS_NO_MEMORY;
+    }
+    if (message) *message = text.c_str();
+    return status;
+}
+
 SPEKTREL_QC_API int spektrel_qc_standards_add_file(spektrel_qc_standards* library, const char* path,
                                                   const spektrel_qc_standards_add_options* options) {
     if (library) {
