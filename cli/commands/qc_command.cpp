@@ -129,7 +129,7 @@ std::vector<QcHistorySeries> RunHistory(LibraryStandards& library, SpektrelQcCom
         auto found = std::find_if(series.begin(), series.end(),
                                   [&](const QcHistorySeries& each) { return each.standardId == pair.standardId; });
         if (found == series.end()) {
-            series.push_back({pair.standardId, pair.standardName, {}});
+            series.push_back({pair.standardId, pair.standardName == pair.standardId ? "" : pair.standardName, {}});
             found = series.end() - 1;
         }
         QcHistoryPoint point;

@@ -83,7 +83,8 @@ std::vector<QcHistorySeries> LibraryStandards::History(SpektrelQcComparison* com
         if (spektrel_qc_standard_limit(comparison, s, "de00", &limit) != 1) limit = NAN;
         QcHistorySeries series;
         series.standardId = id;
-        series.standardName = name;
+        // A library standard's id is its name: the heading names it once.
+        if (std::string(name) != id) series.standardName = name;
         for (std::size_t i = 0; i < spektrel_qc_history_count(history); ++i) {
             QcHistoryPoint point;
             point.time = spektrel_qc_history_text(history, i, SPEKTREL_QC_HISTORY_TIME);

@@ -313,7 +313,14 @@ class RecordTests(Folder):
         self.assertEqual(history[6]["VERDICT"], rows[1]["VERDICT"])
         report = self.tool("qc", "--library", self.library, "--standard", "Grey 50", batch, "--format", "html")
         self.assertIn(report.returncode, (0, 5), report.stderr)
-        self.assertIn("Grey 50", report.stdout)
+        self.assertIn('<section id="trend">', report.stdout)
+        self.assertEqual(report.stdout.count('<svg class="trend"'), 1)
+        self.assertIn("<h3>Grey 50</h3>", report.stdout)
+        # Without recorded verdicts there is no trend to draw.
+        fresh = self.path("fresh.db")
+        self.tool("standards", "add", self.standards, "--library", fresh)
+        plain = self.tool("qc", "--library", fresh, "--standard", "Grey 50", batch, "--format", "html")
+        self.assertNotIn('<section id="trend">', plain.stdout)
         self.assertEqual(count(self.library, "SELECT count(*) FROM verdicts"), 10)
 
     def test_standards_carry_their_tolerances_and_illuminants_into_qc(self):
