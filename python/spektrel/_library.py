@@ -257,3 +257,28 @@ def library():
 def library_path():
     """Return the path (or loader name) the library was loaded from, or None."""
     return _loaded_path
+
+
+def sibling_candidates(environment_variable, stem):
+    """Where a library of this project beside libspektrel is looked for.
+
+    The file named by ``environment_variable`` alone when it is set; else the
+    library ``stem`` in the folder of the loaded libspektrel and of every place
+    of its search plan, and last the bare names for the system loader.
+    """
+    explicit = os.environ.get(environment_variable)
+    if explicit:
+        return [explicit]
+    found = []
+    places = [library_path()] if library_path() else []
+    places += [place.path for place in search_plan()]
+    for path in places:
+        folder = os.path.dirname(path)
+        if not folder or "*" in path:
+            continue
+        for name in _library_names(sys.platform, stem):
+            candidate = os.path.join(folder, name)
+            if candidate not in found:
+                found.append(candidate)
+    found += [name for name in _library_names(sys.platform, stem)[1:]]
+    return found

@@ -14,7 +14,6 @@ checkout, the system loader.
 import collections
 import ctypes
 import os
-import sys
 import warnings
 
 from . import _library
@@ -79,22 +78,7 @@ class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values"))
 
 def _candidates():
     """Where to look: the environment variable, else beside each place of the Spektrel library's search."""
-    explicit = os.environ.get(ENVIRONMENT_VARIABLE)
-    if explicit:
-        return [explicit]
-    found = []
-    places = [_library.library_path()] if _library.library_path() else []
-    places += [place.path for place in _library.search_plan()]
-    for path in places:
-        folder = os.path.dirname(path)
-        if not folder or "*" in path:
-            continue
-        for name in _library._library_names(sys.platform, "spektrel_readers"):
-            candidate = os.path.join(folder, name)
-            if candidate not in found:
-                found.append(candidate)
-    found += [name for name in _library._library_names(sys.platform, "spektrel_readers")[1:]]
-    return found
+    return _library.sibling_candidates(ENVIRONMENT_VARIABLE, "spektrel_readers")
 
 
 def _declare(handle):
