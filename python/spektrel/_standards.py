@@ -2,23 +2,19 @@
 
 :class:`StandardsLibrary` works on the same file as ``spektrel standards``
 and ``spektrel qc --library``, through the C interface of the QC library
-(``libspektrel_qc.so``), so the rules for names, duplicates, schema versions
-and refused files are that library's. The QC library is looked for where
-``SPEKTREL_QC_LIBRARY`` says (a full path), then beside every place the
-Spektrel library itself is looked for (:func:`spektrel.search_plan`).
+(``libspektrel_qc.so``, found as :func:`spektrel.qc.qc_library` finds it),
+so the rules for names, duplicates, schema versions and refused files are
+that library's. Use it as ``spektrel.qc.StandardsLibrary``.
 """
 
 import collections
 import ctypes
 import os
-import sys
 
 from . import _library
 
-__all__ = ["StandardsLibrary", "StandardsLibraryError", "Standard", "StandardHistory", "default_library_path",
-           "qc_library"]
+__all__ = ["StandardsLibrary", "StandardsLibraryError", "Standard", "StandardHistory", "default_library_path"]
 
-ENVIRONMENT_VARIABLE = "SPEKTREL_QC_LIBRARY"
 BANDS = 36
 
 #: Statuses of the C interface, by name.
@@ -31,9 +27,6 @@ _STORED_FIELDS = {"name": 0, "source_file": 1, "source_id": 2, "source_name": 3,
                   "illuminants": 5, "tolerances": 6, "source_format": 7}
 _HISTORY_FIELDS = ["times", "batches", "sample_ids", "sample_names", "sample_files", "verdicts", "failed_bounds"]
 _SCALES = {None: 0, "percent": 1, "factor": 2}
-
-_loaded = None
-
 
 class StandardsLibraryError(ValueError):
     """A refusal of the standards library.
@@ -72,25 +65,8 @@ class _Options(ctypes.Structure):
                 ("color_specification", ctypes.c_char_p), ("source", ctypes.c_char_p)]
 
 
-def _candidates():
-    explicit = os.environ.get(ENVIRONMENT_VARIABLE)
-    if explicit:
-        return [explicit]
-    found = []
-    places = [_library.library_path()] if _library.library_path() else []
-    places += [place.path for place in _library.search_plan()]
-    for path in places:
-        folder = os.path.dirname(path)
-        if not folder or "*" in path:
-            continue
-        for name in _library._library_names(sys.platform, "spektrel_qc"):
-            candidate = os.path.join(folder, name)
-            if candidate not in found:
-                found.append(candidate)
-    return found + _library._library_names(sys.platform, "spektrel_qc")[1:]
-
-
 def _declare(handle):
+    """Prototypes of the standards library's part of the C interface."""
     pointer, size, text = ctypes.c_void_p, ctypes.c_size_t, ctypes.c_char_p
     options = ctypes.POINTER(_Options)
     prototypes = {
@@ -144,34 +120,25 @@ def _declare(handle):
     return handle
 
 
+_declared = None
+
+
 def qc_library():
-    """Load the QC library (once per process) and return it as a ``ctypes.CDLL``.
+    """The QC library (:func:`spektrel.qc.qc_library`) with the standards library's functions declared.
 
     Raises:
         LibraryNotFoundError: no usable library; the message lists the places looked at.
     """
-    global _loaded
-    if _loaded is not None:
-        return _loaded
-    looked = []
-    for candidate in _candidates():
-        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
-        if not is_name and not os.path.isfile(candidate):
-            looked.append("%s (no such file)" % candidate)
-            continue
-        try:
-            handle = ctypes.CDLL(candidate)
-        except OSError as error:
-            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
-            continue
+    global _declared
+    if _declared is None:
+        from . import qc  # the one loader of the QC library
+
+        handle = qc.qc_library()
         if not hasattr(handle, "spektrel_qc_standards_open"):
-            looked.append("%s (not the QC library)" % candidate)
-            continue
-        _loaded = _declare(handle)
-        return _loaded
-    raise _library.LibraryNotFoundError(
-        "the Spektrel QC library was not found; set %s to the full path of libspektrel_qc. Looked at:\n  %s"
-        % (ENVIRONMENT_VARIABLE, "\n  ".join(looked)), looked)
+            raise _library.LibraryNotFoundError(
+                "the Spektrel QC library at hand has no standards library; build it with SQLite", [])
+        _declared = _declare(handle)
+    return _declared
 
 
 def _bytes(text, what):
