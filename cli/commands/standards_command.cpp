@@ -147,14 +147,17 @@ int RunShow(const StandardsCommandOptions& options) {
 
 int RunExport(const StandardsCommandOptions& options) {
     if (options.all == !options.name.empty()) throw UsageError("standards export: give one NAME or --all");
-    if (!EqualsIgnoreCase(options.output.format, "cgats")) {
-        throw UsageError("--format: standards are exported as cgats");
+    const std::string format = Trim(options.output.format);
+    if (!EqualsIgnoreCase(format, "cgats") && !EqualsIgnoreCase(format, "cxf3")) {
+        throw UsageError("--format: unknown value " + Quoted(format) + "; standards are exported as cgats or cxf3");
     }
     RefuseOutputOverInputs(options.output.output, {options.library.path});
     StandardsStore store(options.library, false);
     size_t size = 0;
     const char* text = spektrel_qc_standards_export(store.Handle(), options.all ? nullptr : options.name.c_str(),
-                                                    SPEKTREL_QC_STANDARDS_EXPORT_CGATS, &size);
+                                                    EqualsIgnoreCase(format, "cxf3") ? SPEKTREL_QC_STANDARDS_EXPORT_CXF3
+                                                                                     : SPEKTREL_QC_STANDARDS_EXPORT_CGATS,
+                                                    &size);
     if (text == nullptr) store.Check(spektrel_qc_standards_status(store.Handle()));
     return FinishRunWithText(options.output.output, std::string(text, size));
 }
@@ -250,11 +253,11 @@ RegisteredCommand RegisterStandardsCommand(CLI::App& app) {
     CLI::App* show = AddAction(*command, "show", "Show one standard: provenance, illuminants, tolerances, spectrum", *options);
     show->add_option("name", options->name, "The standard's name")->required();
     AddResultOptions(*show, *options, "Output format: table, csv, json or cgats");
-    CLI::App* exported = AddAction(*command, "export", "Write standards as a CGATS spectra file", *options);
+    CLI::App* exported = AddAction(*command, "export", "Write standards as a CGATS or CxF3 spectra file", *options);
     exported->add_option("name", options->name, "The standard's name");
     exported->add_flag("--all", options->all, "Every standard of the library");
     options->output.format = "table";
-    AddResultOptions(*exported, *options, "Output format: cgats");
+    AddResultOptions(*exported, *options, "Output format: cgats or cxf3");
     CLI::App* remove = AddAction(*command, "remove", "Remove a standard with its recorded verdicts", *options);
     remove->add_option("name", options->name, "The standard's name")->required();
     CLI::App* history = AddAction(*command, "history", "The verdicts recorded against a standard, oldest first", *options);

@@ -345,10 +345,15 @@ class StandardsLibrary:
                 raise KeyError(name) from error
             raise
 
-    def export(self, name=None):
-        """One standard (or all, for None) as CGATS.17 text the readers read back as the same values."""
+    def export(self, name=None, format="cgats"):
+        """One standard (or all, for None) as CGATS.17 (``"cgats"``) or CxF3 (``"cxf3"``) text
+        that :func:`spektrel.read_spectra` reads back as the same 36 bands."""
+        formats = {"cgats": 0, "cxf3": 1}
+        if format not in formats:
+            raise ValueError("format must be 'cgats' or 'cxf3', not %r" % (format,))
         size = ctypes.c_size_t(0)
-        text = self._lib.spektrel_qc_standards_export(self._open(), _bytes(name, "name"), 0, ctypes.byref(size))
+        text = self._lib.spektrel_qc_standards_export(self._open(), _bytes(name, "name"), formats[format],
+                                                      ctypes.byref(size))
         if not text:
             self._check(self._lib.spektrel_qc_standards_status(self._handle))
         return ctypes.string_at(text, size.value).decode("utf-8")

@@ -110,12 +110,16 @@ def test_recorded_verdicts_come_back_as_history(library, standards_file):
 
 def test_export_reads_back_as_the_same_spectra(library, standards_file, tmp_path):
     library.add_file(standards_file)
-    exported = tmp_path / "exported.cgats"
-    exported.write_text(library.export())
-    spectra = spektrel.read_spectra(str(exported))
-    assert spectra.names == ["Grey", "Warm"]
-    for row, name in enumerate(spectra.names):
-        numpy.testing.assert_array_equal(spectra.values[row], library[name].spectrum)
+    for format in ["cgats", "cxf3"]:
+        exported = tmp_path / ("exported." + format)
+        exported.write_text(library.export(format=format), encoding="utf-8")
+        spectra = spektrel.read_spectra(str(exported))
+        assert spectra.names == ["Grey", "Warm"]
+        assert len(spectra.file_wavelengths) == 43
+        for row, name in enumerate(spectra.names):
+            numpy.testing.assert_array_equal(spectra.values[row], library[name].spectrum)
+    with pytest.raises(ValueError):
+        library.export(format="xml")
     one = library.export("Warm")
     assert one.count('"Warm"') == 1 and '"Grey"' not in one
 

@@ -195,13 +195,16 @@ SPEKTREL_QC_API size_t spektrel_qc_stored_verdict_count(const spektrel_qc_stored
 /* ===== Export =========================================================== */
 
 #define SPEKTREL_QC_STANDARDS_EXPORT_CGATS 0
+#define SPEKTREL_QC_STANDARDS_EXPORT_CXF3 1
 
 /**
- * One standard (`name`), or every standard (`name` NULL), as a CGATS.17
- * file: the file's own values with its scale as SPECTRAL_NORM where the
- * standard has them, else the 36 bands; read back by the readers as the
- * same values. The text (its length in `*size`) stays valid until the
- * handle's next call; NULL on a fault.
+ * One standard (`name`), or every standard (`name` NULL), as a spectra
+ * file the readers read back as the same 36 bands. CGATS.17: the files'
+ * own values with their scale as SPECTRAL_NORM where all standards share
+ * one grid and scale, else the 36 bands as factors. CxF3: one cc:Object per
+ * standard with its reflectance factors, on the files' own grid where all
+ * share one of even steps, else the 36 bands. The text (its length in
+ * `*size`) stays valid until the handle's next call; NULL on a fault.
  */
 SPEKTREL_QC_API const char* spektrel_qc_standards_export(spektrel_qc_standards* library, const char* name,
                                                         int format, size_t* size);

@@ -274,8 +274,8 @@ SPEKTREL_QC_API size_t spektrel_qc_stored_verdict_count(const spektrel_qc_stored
 SPEKTREL_QC_API const char* spektrel_qc_standards_export(spektrel_qc_standards* library, const char* name,
                                                         int format, size_t* size) {
     const int status = Guard(library, [&](StandardsLibrary& standards) {
-        if (format != SPEKTREL_QC_STANDARDS_EXPORT_CGATS) {
-            throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID,
+        if (format != SPEKTREL_QC_STANDARDS_EXPORT_CGATS && format != SPEKTREL_QC_STANDARDS_EXPORT_CXF3) {
+            throw StandardsError(SPEKTREL_QC_STANDARDS_BAD_OPTION,
                                  "export format " + std::to_string(format) + " is not one this library writes");
         }
         std::vector<spektrel::qc::StoredStandard> chosen;
@@ -290,7 +290,9 @@ SPEKTREL_QC_API const char* spektrel_qc_standards_export(spektrel_qc_standards* 
         }
         const std::string description =
             name != nullptr ? "Standard " + std::string(name) : "Standards of " + library->path;
-        library->exported = spektrel::qc::StandardsToCgats(chosen, description);
+        library->exported = format == SPEKTREL_QC_STANDARDS_EXPORT_CXF3
+                                ? spektrel::qc::StandardsToCxf3(chosen, description)
+                                : spektrel::qc::StandardsToCgats(chosen, description);
     });
     if (status != SPEKTREL_QC_STANDARDS_OK) return nullptr;
     if (size) *size = library->exported.size();

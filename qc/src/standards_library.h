@@ -104,6 +104,11 @@ private:
 // one grid and scale, else the 36 bands as factors.
 std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const std::string& description);
 
+// Every standard as one CxF3 document the readers read back as the same 36
+// bands: reflectance factors on the files' own grid when all standards share
+// one of even steps, else the 36 bands.
+std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const std::string& description);
+
 // The checks of what a caller gives a standard: a name (non-empty, valid
 // UTF-8 without control characters, at most 4096 bytes), the illuminant and
 // observer set, the texts; StandardsError INVALID naming the fault otherwise.

@@ -181,6 +181,17 @@ class StandardsCommandTests(Folder):
             second = self.tool("standards", "show", name, "--library", copy, "--format", "json").stdout
             self.assertEqual(json.loads(first)["samples"], json.loads(second)["samples"], name)
             self.assertEqual(json.loads(second)["keywords"]["NATIVE_VALUES"], "43")
+        cxf = self.path("exported.cxf")
+        result = self.tool("standards", "export", "--all", "--format", "cxf3", "--library", self.library, "-o", cxf)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        from_cxf = self.path("from-cxf.db")
+        self.assertEqual(self.tool("standards", "add", "--library", from_cxf, cxf).returncode, 0)
+        for i in range(4):
+            name = "Wide %d" % i
+            first = self.tool("standards", "show", name, "--library", self.library, "--format", "json").stdout
+            second = self.tool("standards", "show", name, "--library", from_cxf, "--format", "json").stdout
+            self.assertEqual(json.loads(first)["samples"], json.loads(second)["samples"], name)
+            self.assertEqual(json.loads(second)["keywords"]["SOURCE_FORMAT"], "CxF3")
         one = self.tool("standards", "export", "Wide 2", "--library", self.library)
         self.assertEqual(one.stdout.count('"Wide 2"'), 1)
         self.assertNotIn("Wide 1", one.stdout)

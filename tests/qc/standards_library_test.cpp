@@ -163,66 +163,67 @@ TEST(StandardsRemove, RemovesTheStandardAndOnlyIt) {
     EXPECT_EQ(library.Names(), std::vector<std::string>{"Two"});
 }
 
-// What export writes, the readers read back as the very same values: the
-// file's own values with its scale, or the 36 bands where a standard has no file.
-TEST(StandardsExport, CgatsReadsBackAsTheSameValues) {
+// What export writes, the readers read back as the very same 36 bands (and
+// CGATS as the file's own values with its scale), in both formats, whether the
+// standards share their file's grid or go out as the 36 bands.
+TEST(StandardsExport, BothFormatsReadBackAsTheSameValues) {
     TemporaryFolder folder;
     Library library(folder.File("standards.db"), true);
     const std::string file = folder.File("standards.txt");
-    WriteText(file, CgatsText({{"A1", "'Say \"cheese\"'"}, {"A2", "\"Dark\""}, {"A3", "\"<td>cell</td>\""}}));
+    WriteText(file, CgatsText({{"A1", "'Say \"cheese\"'"}, {"A2", "\"Dark & <b>\""}, {"A3", "\"<td>cell</td>\""}}));
     ASSERT_EQ(spektrel_qc_standards_add_file(library.handle, file.c_str(), nullptr), SPEKTREL_QC_STANDARDS_OK)
         << library.Message();
 
-    struct Case {
-        const char* name;  // nullptr: every standard
-        std::size_t count;
-    };
-    for (const Case c : {Case{nullptr, 3}, Case{"Say \"cheese\"", 1}}) {
+    // Reads an export back and compares every sample with its standard; the count read.
+    const auto readBack = [&](int format, const char* name, std::size_t wavelengths) {
         size_t size = 0;
-        const char* text = spektrel_qc_standards_export(library.handle, c.name, SPEKTREL_QC_STANDARDS_EXPORT_CGATS, &size);
-        ASSERT_NE(text, nullptr) << library.Message();
+        const char* text = spektrel_qc_standards_export(library.handle, name, format, &size);
+        EXPECT_NE(text, nullptr) << library.Message();
+        if (text == nullptr) return std::size_t{0};
         readers::Reader reader(text, size);
-        ASSERT_EQ(reader.Info().wavelengths.size(), 40u);
-        EXPECT_EQ(reader.Info().scale.divisor, 100.0);
+        if (format == SPEKTREL_QC_STANDARDS_EXPORT_CXF3) {
+            EXPECT_EQ(reader.Info().format, readers::Format::Cxf3);
+        }
+        EXPECT_EQ(reader.Info().wavelengths.size(), wavelengths) << format;
         const readers::GridSelection grid(reader.Info(), readers::kReflectanceGrid, "a test");
         std::vector<readers::Sample> samples;
-        ASSERT_EQ(reader.ReadChunk(samples, 10), c.count);
+        const std::size_t count = reader.ReadChunk(samples, 10);
         for (const readers::Sample& sample : samples) {
             spektrel_qc_stored_standard* standard = spektrel_qc_standards_get(library.handle, sample.name.c_str());
-            ASSERT_NE(standard, nullptr) << sample.name;
-            const std::vector<double> native(spektrel_qc_stored_native_values(standard),
-                                             spektrel_qc_stored_native_values(standard) + 40);
-            EXPECT_EQ(sample.values, native);
+            EXPECT_NE(standard, nullptr) << sample.name;
+            if (standard == nullptr) continue;
             float picked[SPEKTREL_QC_STANDARDS_BANDS];
             grid.Pick(sample, reader.Info().scale.divisor, picked);
-            EXPECT_EQ(std::memcmp(picked, spektrel_qc_stored_spectrum(standard), sizeof picked), 0);
+            EXPECT_EQ(std::memcmp(picked, spektrel_qc_stored_spectrum(standard), sizeof picked), 0)
+                << format << " " << sample.name;
+            if (format == SPEKTREL_QC_STANDARDS_EXPORT_CGATS && wavelengths == 40) {
+                EXPECT_EQ(reader.Info().scale.divisor, 100.0);
+                const double* native = spektrel_qc_stored_native_values(standard);
+                EXPECT_EQ(sample.values, std::vector<double>(native, native + 40));
+            }
             spektrel_qc_stored_free(standard);
         }
+        return count;
+    };
+    for (int format : {SPEKTREL_QC_STANDARDS_EXPORT_CGATS, SPEKTREL_QC_STANDARDS_EXPORT_CXF3}) {
+        EXPECT_EQ(readBack(format, nullptr, 40), 3u) << format;
+        EXPECT_EQ(readBack(format, "Say \"cheese\"", 40), 1u) << format;
     }
 
-    // Standards without a file's values (or with different grids) go out as the 36 bands.
+    // A standard without a file's values sends them all out as the 36 bands;
+    // a band above 1 (fluorescent) and a tiny one keep their scale.
     std::vector<float> odd = Grey(0.1f);
-    odd[3] = 1.7f;  // a fluorescent band above 1 keeps its scale too
+    odd[3] = 1.7f;
     odd[7] = 1e-7f;
     ASSERT_EQ(spektrel_qc_standards_add_spectrum(library.handle, "Bands", odd.data(), nullptr), SPEKTREL_QC_STANDARDS_OK);
-    size_t size = 0;
-    const char* text = spektrel_qc_standards_export(library.handle, nullptr, SPEKTREL_QC_STANDARDS_EXPORT_CGATS, &size);
-    ASSERT_NE(text, nullptr);
-    readers::Reader reader(text, size);
-    EXPECT_EQ(reader.Info().wavelengths.size(), 36u);
-    const readers::GridSelection grid(reader.Info(), readers::kReflectanceGrid, "a test");
-    std::vector<readers::Sample> samples;
-    ASSERT_EQ(reader.ReadChunk(samples, 10), 4u);
-    for (const readers::Sample& sample : samples) {
-        spektrel_qc_stored_standard* standard = spektrel_qc_standards_get(library.handle, sample.name.c_str());
-        ASSERT_NE(standard, nullptr) << sample.name;
-        float picked[SPEKTREL_QC_STANDARDS_BANDS];
-        grid.Pick(sample, reader.Info().scale.divisor, picked);
-        EXPECT_EQ(std::memcmp(picked, spektrel_qc_stored_spectrum(standard), sizeof picked), 0) << sample.name;
-        spektrel_qc_stored_free(standard);
+    for (int format : {SPEKTREL_QC_STANDARDS_EXPORT_CGATS, SPEKTREL_QC_STANDARDS_EXPORT_CXF3}) {
+        EXPECT_EQ(readBack(format, nullptr, 36), 4u) << format;
     }
+    size_t size = 0;
     EXPECT_EQ(spektrel_qc_standards_export(library.handle, "Nobody", SPEKTREL_QC_STANDARDS_EXPORT_CGATS, &size), nullptr);
     EXPECT_EQ(library.Status(), SPEKTREL_QC_STANDARDS_NOT_FOUND);
+    EXPECT_EQ(spektrel_qc_standards_export(library.handle, nullptr, 7, &size), nullptr);
+    EXPECT_EQ(library.Status(), SPEKTREL_QC_STANDARDS_BAD_OPTION);
 }
 
 }  // namespace
