@@ -215,9 +215,11 @@ typedef struct spektrel_qc_recording spektrel_qc_recording;
 
 /**
  * Starts a record of one QC run under a batch label (NULL or "" for none),
- * timed now. Verdicts are gathered in memory and written by
- * spektrel_qc_recording_commit() in one short transaction, so that a run
- * holds no lock while it computes. NULL only when memory runs out.
+ * timed now. Verdicts wait in a temporary file of SQLite's own (not the
+ * library), so that memory does not grow with the run and no lock is held
+ * while it computes; spektrel_qc_recording_commit() writes them in one
+ * short transaction. Free a recording before closing its library. NULL
+ * only when memory runs out.
  */
 SPEKTREL_QC_API spektrel_qc_recording* spektrel_qc_standards_begin_recording(spektrel_qc_standards* library,
                                                                             const char* batch);
@@ -231,7 +233,9 @@ SPEKTREL_QC_API int spektrel_qc_recording_add(spektrel_qc_recording* recording, 
                                              const char* sample_file, const char* verdict,
                                              const char* failed_bound, size_t count, const char* const* columns,
                                              const double* values);
-/** Writes every verdict added, all or none; the status and message are also the handle's. */
+/** Writes every verdict added, all or none; the status and message are also the handle's. After a
+ * success the recording starts afresh; after a failure (BUSY, NOT_FOUND) the verdicts stay, so
+ * that the commit can be tried again. */
 SPEKTREL_QC_API int spektrel_qc_recording_commit(spektrel_qc_recording* recording);
 /** The message of the recording's last fault, "" after a success. */
 SPEKTREL_QC_API const char* spektrel_qc_recording_message(const spektrel_qc_recording* recording);

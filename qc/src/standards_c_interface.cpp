@@ -30,11 +30,17 @@ struct spektrel_qc_stored_standard {
 
 struct spektrel_qc_recording {
     spektrel_qc_standards* owner = nullptr;
+    std::int64_t run = 0;  // 0: not begun in the library (it was not open)
     std::string time;
     std::string batch;
+    // Verdicts not yet handed to the library: at most kRecordingBuffer.
     std::vector<spektrel::qc::RecordedVerdict> verdicts;
     std::string message;
 };
+
+// Verdicts a recording gathers before it hands them on, so that memory stays
+// bounded whatever the size of the run.
+constexpr std::size_t kRecordingBuffer = 1024;
 
 struct spektrel_qc_history {
     spektrel::qc::History history;
@@ -308,6 +314,8 @@ SPEKTREL_QC_API spektrel_qc_recording* spektrel_qc_standards_begin_recording(spe
         recording->owner = library;
         recording->time = spektrel::qc::UtcNow();
         recording->batch = Text(batch);
+        Guard(library, [&](StandardsLibrary& standards) { recording->run = standards.BeginRun(); });
+        recording->message = library->message;
     } catch (...) {
         delete recording;
         return nullptr;
@@ -336,6 +344,15 @@ SPEKTREL_QC_API int spektrel_qc_recording_add(spektrel_qc_recording* recording, 
         for (size_t i = 0; i < count; ++i) entry.values.emplace_back(Text(columns[i]), values[i]);
         spektrel::qc::CheckVerdict(entry);
         recording->verdicts.push_back(std::move(entry));
+        if (recording->verdicts.size() >= kRecordingBuffer) {
+            const int status = Guard(recording->owner, [&](StandardsLibrary& standards) {
+                if (recording->run == 0) throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID, "the recording was not begun");
+                standards.AddToRun(recording->run, recording->verdicts);
+            });
+            recording->verdicts.clear();
+            recording->message = recording->owner->message;
+            return status;
+        }
         return SPEKTREL_QC_STANDARDS_OK;
     } catch (const StandardsError& error) {
         recording->message = error.what();
@@ -349,10 +366,13 @@ SPEKTREL_QC_API int spektrel_qc_recording_add(spektrel_qc_recording* recording, 
 SPEKTREL_QC_API int spektrel_qc_recording_commit(spektrel_qc_recording* recording) {
     if (recording == nullptr) return SPEKTREL_QC_STANDARDS_INVALID;
     const int status = Guard(recording->owner, [&](StandardsLibrary& standards) {
-        standards.Record(recording->time, recording->batch, recording->verdicts);
+        if (recording->run == 0) throw StandardsError(SPEKTREL_QC_STANDARDS_INVALID, "the recording was not begun");
+        standards.AddToRun(recording->run, recording->verdicts);
+        recording->verdicts.clear();
+        standards.CommitRun(recording->run, recording->time, recording->batch);
+        recording->run = standards.BeginRun();  // what is added next is another run
     });
     recording->message = recording->owner->message;
-    if (status == SPEKTREL_QC_STANDARDS_OK) recording->verdicts.clear();
     return status;
 }
 
@@ -361,6 +381,9 @@ SPEKTREL_QC_API const char* spektrel_qc_recording_message(const spektrel_qc_reco
 }
 
 SPEKTREL_QC_API void spektrel_qc_recording_free(spektrel_qc_recording* recording) {
+    if (recording != nullptr && recording->run != 0 && recording->owner != nullptr && recording->owner->library) {
+        recording->owner->library->DropRun(recording->run);
+    }
     delete recording;
 }
 

@@ -219,36 +219,95 @@ StoredStandard StandardsLibrary::Get(const std::string& name) {
     return standard;
 }
 
-void StandardsLibrary::Record(const std::string& time, const std::string& batch,
-                              const std::vector<RecordedVerdict>& verdicts) {
-    CheckText(batch, "the batch label");
+std::int64_t StandardsLibrary::BeginRun() {
+    if (runs_ == 0) {
+        database_.Execute(
+            "PRAGMA temp_store = FILE;"
+            "CREATE TEMP TABLE IF NOT EXISTS pending_verdicts (id INTEGER PRIMARY KEY, run INTEGER NOT NULL, "
+            "standard TEXT NOT NULL, sample_id TEXT NOT NULL, sample_name TEXT NOT NULL, sample_file TEXT NOT NULL, "
+            "verdict TEXT NOT NULL, failed_bound TEXT NOT NULL);"
+            "CREATE TEMP TABLE IF NOT EXISTS pending_values (pending_id INTEGER NOT NULL, column_name TEXT NOT NULL, "
+            "value REAL NOT NULL);"
+            "CREATE INDEX IF NOT EXISTS temp.pending_of_run ON pending_verdicts(run);");
+    }
+    return ++runs_;
+}
+
+void StandardsLibrary::AddToRun(std::int64_t run, const std::vector<RecordedVerdict>& verdicts) {
     for (const RecordedVerdict& verdict : verdicts) CheckVerdict(verdict);
-    database_.InTransaction([&] {
-        std::map<std::string, std::int64_t> ids;
+    // Only the temporary tables are written: no lock on the library file.
+    database_.Execute("SAVEPOINT pending");
+    try {
         Statement verdictRow(database_,
-                             "INSERT INTO verdicts (standard_id, recorded_at, batch, sample_id, sample_name, "
-                             "sample_file, verdict, failed_bound) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+                             "INSERT INTO temp.pending_verdicts (run, standard, sample_id, sample_name, sample_file, "
+                             "verdict, failed_bound) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         Statement valueRow(database_,
-                           "INSERT OR REPLACE INTO verdict_values (verdict_id, column_name, value) VALUES (?1, ?2, ?3)");
+                           "INSERT INTO temp.pending_values (pending_id, column_name, value) VALUES (?1, ?2, ?3)");
         for (const RecordedVerdict& verdict : verdicts) {
-            auto found = ids.find(verdict.standard);
-            if (found == ids.end()) found = ids.emplace(verdict.standard, IdOf(verdict.standard)).first;
-            verdictRow.Bind(1, found->second)
-                .Bind(2, time)
-                .Bind(3, batch)
-                .Bind(4, verdict.sampleId)
-                .Bind(5, verdict.sampleName)
-                .Bind(6, verdict.sampleFile)
-                .Bind(7, verdict.verdict)
-                .Bind(8, verdict.failedBound);
+            verdictRow.Bind(1, run)
+                .Bind(2, verdict.standard)
+                .Bind(3, verdict.sampleId)
+                .Bind(4, verdict.sampleName)
+                .Bind(5, verdict.sampleFile)
+                .Bind(6, verdict.verdict)
+                .Bind(7, verdict.failedBound);
             verdictRow.Run();
-            const std::int64_t verdictId = sqlite3_last_insert_rowid(database_.Handle());
+            const std::int64_t pending = sqlite3_last_insert_rowid(database_.Handle());
             for (const auto& [column, value] : verdict.values) {
-                valueRow.Bind(1, verdictId).Bind(2, column).Bind(3, value);
+                valueRow.Bind(1, pending).Bind(2, column).Bind(3, value);
                 valueRow.Run();
             }
         }
+        database_.Execute("RELEASE pending");
+    } catch (...) {
+        sqlite3_exec(database_.Handle(), "ROLLBACK TO pending; RELEASE pending", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void StandardsLibrary::CommitRun(std::int64_t run, const std::string& time, const std::string& batch) {
+    CheckText(batch, "the batch label");
+    database_.InTransaction([&] {
+        Statement missing(database_,
+                          "SELECT standard FROM temp.pending_verdicts p WHERE run = ?1 AND NOT EXISTS "
+                          "(SELECT 1 FROM main.standards s WHERE s.name = p.standard) LIMIT 1");
+        missing.Bind(1, run);
+        if (missing.Step()) IdOf(missing.Text(0));  // throws NOT_FOUND naming it
+        // The verdicts take ids above every id the library holds, so that
+        // their values follow them by arithmetic.
+        Statement top(database_, "SELECT coalesce(max(id), 0) FROM main.verdicts");
+        top.Step();
+        const std::int64_t base = top.Integer(0);
+        Statement verdicts(database_,
+                           "INSERT INTO main.verdicts (id, standard_id, recorded_at, batch, sample_id, sample_name, "
+                           "sample_file, verdict, failed_bound) SELECT ?1 + p.id, s.id, ?2, ?3, p.sample_id, "
+                           "p.sample_name, p.sample_file, p.verdict, p.failed_bound FROM temp.pending_verdicts p "
+                           "JOIN main.standards s ON s.name = p.standard WHERE p.run = ?4 ORDER BY p.id");
+        verdicts.Bind(1, base).Bind(2, time).Bind(3, batch).Bind(4, run).Run();
+        Statement values(database_,
+                         "INSERT OR REPLACE INTO main.verdict_values (verdict_id, column_name, value) SELECT "
+                         "?1 + v.pending_id, v.column_name, v.value FROM temp.pending_values v JOIN "
+                         "temp.pending_verdicts p ON p.id = v.pending_id WHERE p.run = ?2");
+        values.Bind(1, base).Bind(2, run).Run();
     });
+    DropRun(run);
+}
+
+void StandardsLibrary::DropRun(std::int64_t run) noexcept {
+    // Nothing to undo in the library itself; what is left here is gone with the connection.
+    sqlite3_stmt* statement = nullptr;
+    const char* sql[] = {
+        "DELETE FROM temp.pending_values WHERE pending_id IN (SELECT id FROM temp.pending_verdicts WHERE run = ?1)",
+        "DELETE FROM temp.pending_verdicts WHERE run = ?1",
+    };
+    for (const char* each : sql) {
+        if (sqlite3_prepare_v2(database_.Handle(), each, -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(statement, 1, run);
+            sqlite3_step(statement);
+        }
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
 }
 
 History StandardsLibrary::HistoryOf(const std::string& name) {

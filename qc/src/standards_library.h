@@ -86,9 +86,16 @@ public:
     // One standard; NOT_FOUND when there is none of that name.
     StoredStandard Get(const std::string& name);
 
-    // Writes every verdict of one run in one transaction; NOT_FOUND (and
-    // nothing written) when a standard has gone in the meantime.
-    void Record(const std::string& time, const std::string& batch, const std::vector<RecordedVerdict>& verdicts);
+    // The verdicts of one QC run on their way in. They wait in temporary
+    // tables of this connection (a file of SQLite's own, not the library),
+    // so that memory does not grow with the run and no lock on the library
+    // is held while the run computes; CommitRun writes them in one short
+    // transaction, NOT_FOUND (and nothing written) when a standard has gone
+    // in the meantime. A run not committed is dropped.
+    std::int64_t BeginRun();
+    void AddToRun(std::int64_t run, const std::vector<RecordedVerdict>& verdicts);
+    void CommitRun(std::int64_t run, const std::string& time, const std::string& batch);
+    void DropRun(std::int64_t run) noexcept;
     History HistoryOf(const std::string& name);
 
 private:
@@ -97,6 +104,7 @@ private:
     void ReadHistory(const std::string& name, History& history);
 
     Database database_;
+    std::int64_t runs_ = 0;
 };
 
 // Every standard as one CGATS.17 file the readers read back as the same

@@ -72,8 +72,14 @@ TEST(StandardsRecording, ARunIsRecordedWholeOrNotAtAll) {
     const std::vector<float> grey = Grey(0.5f);
     spektrel_qc_standards_add_spectrum(library.handle, "Grey", grey.data(), nullptr);
     spektrel_qc_recording* recording = spektrel_qc_standards_begin_recording(library.handle, "b");
-    EXPECT_EQ(spektrel_qc_recording_add(recording, "Grey", "1", "", "", "pass", "", 0, nullptr, nullptr), 0);
-    // A verdict of a standard that is not there (removed while the run computed).
+    // More verdicts than a recording holds in memory, then one of a standard
+    // that is not there (removed while the run computed).
+    const char* column = "de00";
+    for (int i = 0; i < 2500; ++i) {
+        const double value = 0.001 * i;
+        ASSERT_EQ(spektrel_qc_recording_add(recording, "Grey", std::to_string(i).c_str(), "", "", "pass", "", 1,
+                                            &column, &value), 0);
+    }
     EXPECT_EQ(spektrel_qc_recording_add(recording, "Gone", "2", "", "", "fail", "", 0, nullptr, nullptr), 0);
     EXPECT_EQ(spektrel_qc_recording_commit(recording), SPEKTREL_QC_STANDARDS_NOT_FOUND);
     EXPECT_NE(std::string(spektrel_qc_recording_message(recording)).find("'Gone'"), std::string::npos);
@@ -81,9 +87,19 @@ TEST(StandardsRecording, ARunIsRecordedWholeOrNotAtAll) {
     RawDatabase raw(folder.File("standards.db"));
     EXPECT_EQ(raw.Value("SELECT count(*) FROM verdicts"), "0");
 
+    EXPECT_EQ(raw.Value("SELECT count(*) FROM verdict_values"), "0");
+
+    // The same run without the missing standard arrives whole, values in place.
+    RecordRun(library.handle, "again", "Grey", 2500, 0.0);
+    EXPECT_EQ(raw.Value("SELECT count(*) FROM verdicts"), "2500");
+    EXPECT_EQ(raw.Value("SELECT count(*) FROM verdict_values"), "5000");
+    // Each value belongs to its own verdict: sample again-i has de00 = i.
+    EXPECT_EQ(raw.Value("SELECT count(*) FROM verdicts d JOIN verdict_values v ON v.verdict_id = d.id AND "
+                        "v.column_name = 'de00' WHERE d.sample_id = 'again-' || CAST(CAST(v.value AS INTEGER) AS TEXT)"),
+              "2500");
+
     // What a verdict must be is checked as it is added.
     recording = spektrel_qc_standards_begin_recording(library.handle, "b");
-    const char* column = "de00";
     const double nan = std::nan("");
     EXPECT_EQ(spektrel_qc_recording_add(recording, "Grey", "1", "", "", "maybe", "", 0, nullptr, nullptr),
               SPEKTREL_QC_STANDARDS_INVALID);
