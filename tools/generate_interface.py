@@ -364,6 +364,12 @@ def python_interface(description):
            [python_literal((entry["degrees"], entry["id"])) for entry in description["observers"]])
     assign("DENSITY_STATUSES", "The density statuses (DensityStatus).",
            [str(entry["id"]) for entry in description["density_statuses"]])
+    out.append("#: The figures of the F12 note (measured by tools/measure_f12_note.py).")
+    out.append("F12_NOTE = {")
+    out.extend(f'    "{name}": {python_literal(value)},' for name, value in description["notes"]["f12"].items()
+               if name != "about")
+    out.append("}")
+    out.append("")
     out.append("#: Array sizes of the interface.")
     out.append("SIZES = {")
     out.extend(f'    "{name}": {value},' for name, value in description["sizes"].items())

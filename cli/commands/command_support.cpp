@@ -17,6 +17,8 @@
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
+#include "spektrel_host.h"
+#include "spektrel_host.h"
 
 namespace spektrel::cli {
 
@@ -79,9 +81,9 @@ void AddDensityStatusOption(CLI::App& command, int& status) {
     command.add_option("--status", status, "Density status, 0 to 4")->capture_default_str();
 }
 
-// The statuses the density export knows.
+// The statuses the density export knows, by the host rule.
 int32_t ResolveDensityStatus(int status) {
-    if (status < 0 || status > 4) {
+    if (spektrel_host_density_status_valid(status) != 1) {
         throw UsageError("--status: " + std::to_string(status) + " is not a status from 0 to 4");
     }
     return status;
@@ -162,8 +164,9 @@ int SampleErrorStatus() {
 
 }  // namespace
 
-// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite.
-DeltaEFactors ParseDeltaEFactors(const std::string& text, int count, const char* option) {
+// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite
+// by the host rule of the formula.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int32_t formula, int count, const char* option) {
     std::string normalised = text;
     for (char& c : normalised) c = c == ',' ? ':' : c;
     const std::vector<std::string> parts = Split(normalised, ':');
@@ -171,14 +174,31 @@ DeltaEFactors ParseDeltaEFactors(const std::string& text, int count, const char*
     bool ok = static_cast<int>(parts.size()) == count;
     for (std::size_t i = 0; ok && i < parts.size(); ++i) {
         const std::optional<double> value = ParseDecimal(parts[i]);
-        ok = value && *value > 0.0;
+        ok = value.has_value();
         if (ok) values[i] = static_cast<float>(*value);
     }
     if (!ok) {
         throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
                          (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
     }
+    char message[256];
+    if (spektrel_host_check_delta_e_factors(formula, values[0], values[1], values[2], message, sizeof message) !=
+        SPEKTREL_HOST_ACCEPTED) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + ": " + message);
+    }
     return DeltaEFactors{values[0], values[1], values[2]};
+}
+
+void AddDeltaEFactorOptions(CLI::App& command, DeltaEFactorOptions& factors) {
+    command.add_option("--cmc", factors.cmc, "CMC factors l:c")->capture_default_str();
+    command.add_option("--cie94", factors.cie94, "CIE94 factors kL:kC:kH")->capture_default_str();
+    command.add_option("--ciede2000", factors.ciede2000, "CIEDE2000 factors kL:kC:kH")->capture_default_str();
+}
+
+DeltaEFactorSet ResolveDeltaEFactors(const DeltaEFactorOptions& factors) {
+    return {ParseDeltaEFactors(factors.cmc, DELTA_E_CMC, 2, "--cmc"),
+            ParseDeltaEFactors(factors.cie94, DELTA_E_CIE94, 3, "--cie94"),
+            ParseDeltaEFactors(factors.ciede2000, DELTA_E_CIEDE2000, 3, "--ciede2000")};
 }
 
 // Factors for a heading: "2:1".

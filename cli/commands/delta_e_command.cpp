@@ -13,6 +13,7 @@
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
+#include "spektrel_host.h"
 
 namespace spektrel::cli {
 namespace {
@@ -24,9 +25,7 @@ struct DeltaECommandOptions {
     InputOptions input;
     std::string reference;             // file or L,a,b
     std::vector<std::string> samples;  // files or L,a,b
-    std::string cmcFactors = "2:1";
-    std::string cie94Factors = "1:1:1";
-    std::string ciede2000Factors = "1:1:1";
+    DeltaEFactorOptions factors;
     int threads = 0;
 };
 
@@ -123,9 +122,10 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     inputs.push_back(options.reference);
     inputs.push_back(options.colorimetry.userIlluminantFile);
     RefuseOutputOverInputs(options.output.output, inputs);
-    const DeltaEFactors cmc = ParseDeltaEFactors(options.cmcFactors, 2, "--cmc");
-    const DeltaEFactors cie94 = ParseDeltaEFactors(options.cie94Factors, 3, "--cie94");
-    const DeltaEFactors ciede2000 = ParseDeltaEFactors(options.ciede2000Factors, 3, "--ciede2000");
+    const DeltaEFactorSet factors = ResolveDeltaEFactors(options.factors);
+    const DeltaEFactors& cmc = factors.cmc;
+    const DeltaEFactors& cie94 = factors.cie94;
+    const DeltaEFactors& ciede2000 = factors.ciede2000;
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input);
     RegisterUserIlluminantIfNeeded(colorimetry);
@@ -232,10 +232,7 @@ RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
         ->required();
     command->add_option("samples", options->samples, "Samples: spectra files or L*,a*,b* triples")
         ->required();
-    command->add_option("--cmc", options->cmcFactors, "CMC factors l:c")->capture_default_str();
-    command->add_option("--cie94", options->cie94Factors, "CIE94 factors kL:kC:kH")->capture_default_str();
-    command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")
-        ->capture_default_str();
+    AddDeltaEFactorOptions(*command, options->factors);
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);

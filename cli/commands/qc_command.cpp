@@ -78,9 +78,7 @@ struct QcCommandOptions {
     std::string columns;
     double warn = 0.0;
     bool allowUnmatched = false;
-    std::string cmcFactors = "2:1";
-    std::string cie94Factors = "1:1:1";
-    std::string ciede2000Factors = "1:1:1";
+    DeltaEFactorOptions factors;
     int threads = 0;
     // The standards library: --library instead of --standards, --record and its --batch.
     LibraryOptions library;
@@ -151,9 +149,10 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     for (const std::string& file : source->Files()) inputs.push_back(file);
     inputs.push_back(options.colorimetry.userIlluminantFile);
     RefuseOutputOverInputs(options.output.output, inputs);
-    const DeltaEFactors cmc = ParseDeltaEFactors(options.cmcFactors, 2, "--cmc");
-    const DeltaEFactors cie94 = ParseDeltaEFactors(options.cie94Factors, 3, "--cie94");
-    const DeltaEFactors ciede2000 = ParseDeltaEFactors(options.ciede2000Factors, 3, "--ciede2000");
+    const DeltaEFactorSet factors = ResolveDeltaEFactors(options.factors);
+    const DeltaEFactors& cmc = factors.cmc;
+    const DeltaEFactors& cie94 = factors.cie94;
+    const DeltaEFactors& ciede2000 = factors.ciede2000;
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input);
     const Threads threads = ResolveThreads(options.threads);
@@ -482,9 +481,7 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
                         "Columns, comma separated (de, cmc, de94, de00, dl, da, db, dc, dh, dl00, dc00, dh00, mi@ILL; "
                         "NAME@ILL); '+dl00,dc00,dh00' adds to the default list");
     command->add_flag("--allow-unmatched", options->allowUnmatched, "Samples without a standard do not make the exit status 1");
-    command->add_option("--cmc", options->cmcFactors, "CMC factors l:c")->capture_default_str();
-    command->add_option("--cie94", options->cie94Factors, "CIE94 factors kL:kC:kH")->capture_default_str();
-    command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")->capture_default_str();
+    AddDeltaEFactorOptions(*command, options->factors);
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);

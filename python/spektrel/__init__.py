@@ -78,6 +78,7 @@ from .errors import (
     IlluminantError,
     IndexUnavailableError,
     LibraryNotFoundError,
+    InputRefusedError,
     NonFiniteInputError,
     OutputError,
     PercentScaleWarning,
@@ -116,6 +117,7 @@ __all__ = [
     "ArgumentError", "DensityError", "ConversionError", "IndexUnavailableError",
     "UnsupportedError", "LibraryNotFoundError", "RecordFileError", "CODE_NAMES", "code_name",
     "error_class", "NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning",
+    "InputRefusedError",
     # the library
     "load_library", "library", "library_path", "search_plan", "EXPORTS",
     "batch_library_path", "batch_library_status", "__version__",

@@ -131,6 +131,17 @@ DENSITY_STATUSES = (
     4,
 )
 
+#: The figures of the F12 note (measured by tools/measure_f12_note.py).
+F12_NOTE = {
+    "white_point_2": "104.34, 100, 38.20",
+    "white_point_10": "107.82, 100, 39.01",
+    "cie_white_point_2": "108.05, 100, 39.23",
+    "cie_white_point_10": "111.43, 100, 40.35",
+    "registered_cie_white_point_2": "108.12, 100, 39.28",
+    "registered_cie_white_point_10": "111.48, 100, 40.37",
+    "colorchecker_delta_e00": "about 1.5",
+}
+
 #: Array sizes of the interface.
 SIZES = {
     "SPEKTREL_SPECTRUM_BANDS": 36,

@@ -304,8 +304,27 @@ class UserIlluminantNotRegisteredError(RuntimeError):
         return (type(self), (self.function,))
 
 
+class InputRefusedError(ValueError):
+    """A value the library would take but that has no sensible result, refused
+    by the host rule the command-line tool applies too, with its message.
+
+    Attributes:
+        function: the binding's function, e.g. ``"register_user_illuminant"``.
+        reason: the host layer's message, e.g. ``"the power at 500 nm is
+            negative (-1)"``.
+    """
+
+    def __init__(self, function, reason):
+        self.function = function
+        self.reason = reason
+        super().__init__("%s: %s" % (function, reason))
+
+    def __reduce__(self):
+        return (type(self), (self.function, self.reason))
+
+
 class PercentScaleWarning(UserWarning):
     """Reflectance values above 2: the array looks like percent, not factors (1.0 = white)."""
 
 
-__all__ += ["NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning"]
+__all__ += ["NonFiniteInputError", "UserIlluminantNotRegisteredError", "InputRefusedError", "PercentScaleWarning"]

@@ -120,25 +120,8 @@ def qc_library():
     if _loaded is not None:
         return _loaded
     _library.library()
-    looked = []
-    for candidate in _library.sibling_candidates(ENVIRONMENT_VARIABLE, "spektrel_qc"):
-        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
-        if not is_name and not os.path.isfile(candidate):
-            looked.append("%s (no such file)" % candidate)
-            continue
-        try:
-            handle = ctypes.CDLL(candidate)
-        except OSError as error:
-            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
-            continue
-        if not hasattr(handle, "spektrel_qc_open"):
-            looked.append("%s (not the QC library)" % candidate)
-            continue
-        _loaded = _declare(handle)
-        return _loaded
-    raise _library.LibraryNotFoundError(
-        "the Spektrel QC library was not found; set %s to the full path of libspektrel_qc. Looked at:\n  %s"
-        % (ENVIRONMENT_VARIABLE, "\n  ".join(looked)), looked)
+    _loaded = _declare(_library.load_sibling(ENVIRONMENT_VARIABLE, "spektrel_qc", "spektrel_qc_open", "QC library"))
+    return _loaded
 
 
 def _bytes(value):

@@ -124,27 +124,9 @@ def readers_library():
     global _loaded
     if _loaded is not None:
         return _loaded
-    looked = []
-    for candidate in _candidates():
-        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
-        if not is_name and not os.path.isfile(candidate):
-            looked.append("%s (no such file)" % candidate)
-            continue
-        try:
-            handle = ctypes.CDLL(candidate)
-        except OSError as error:
-            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
-            continue
-        if not hasattr(handle, "spektrel_readers_open"):
-            looked.append("%s (not the reader library)" % candidate)
-            continue
-        _loaded = _declare(handle)
-        return _loaded
-    raise _library.LibraryNotFoundError(
-        "the Spektrel reader library was not found; set %s to the full path of libspektrel_readers. "
-        "Looked at:\n  %s" % (ENVIRONMENT_VARIABLE, "\n  ".join(looked)),
-        looked,
-    )
+    _loaded = _declare(_library.load_sibling(ENVIRONMENT_VARIABLE, "spektrel_readers", "spektrel_readers_open",
+                                              "reader library"))
+    return _loaded
 
 
 def _text(value):

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "qc_internal.h"
+#include "spektrel.h"
+#include "spektrel_host.h"
 #include "spektrel_readers_text.hpp"
 
 namespace spektrel::qc {
@@ -99,6 +101,16 @@ void NameColumn(ColumnSpec& column, const ColumnContext& context) {
 
 }  // namespace
 
+// The host rule of the factors, so that a tolerance and the tool's options refuse the same values.
+void CheckFactors(int32_t formula, const std::array<double, 3>& factors, const char* what) {
+    char message[256] = "";
+    if (spektrel_host_check_delta_e_factors(formula, static_cast<float>(factors[0]), static_cast<float>(factors[1]),
+                                            static_cast<float>(factors[2]), message, sizeof message) !=
+        SPEKTREL_HOST_ACCEPTED) {
+        throw QcError(SPEKTREL_QC_ERR_USAGE, std::string(what) + ": " + message);
+    }
+}
+
 // NAME[(f:f[:f])][@ILLUMINANT], names case-blind.
 ColumnSpec ParseColumn(std::string_view raw, const ColumnContext& context) {
     const std::string text = Trim(raw);
@@ -154,8 +166,14 @@ ColumnSpec ParseColumn(std::string_view raw, const ColumnContext& context) {
         }
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const std::optional<double> value = ParseDecimal(Trim(parts[i]));
-            if (!value || !(*value > 0.0)) refuse("factor " + Quoted(parts[i]) + " is not a positive number");
+            if (!value) refuse("factor " + Quoted(parts[i]) + " is not a number");
             column.factors[i] = *value;
+        }
+        try {
+            CheckFactors(found->quantity == Quantity::Cmc ? DELTA_E_CMC : found->quantity == Quantity::DeltaE94 ? DELTA_E_CIE94 : DELTA_E_CIEDE2000,
+                         column.factors, "factors");
+        } catch (const QcError& error) {
+            refuse(error.what());
         }
     }
     if (!illuminant.empty()) {

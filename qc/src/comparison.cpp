@@ -185,16 +185,9 @@ std::unique_ptr<Comparison> OpenComparison(const SpektrelQcOptions& options) {
     comparison->warn = options.warn;
     if (options.threads < 0) throw QcError(SPEKTREL_QC_ERR_USAGE, "the thread count is negative");
     comparison->threads = options.threads;
-    const auto positive = [](const double* values, int count, const char* what) {
-        for (int i = 0; i < count; ++i) {
-            if (!(values[i] > 0.0) || !std::isfinite(values[i])) {
-                throw QcError(SPEKTREL_QC_ERR_USAGE, std::string(what) + " factors must be positive numbers");
-            }
-        }
-    };
-    positive(options.cmc, 2, "CMC");
-    positive(options.cie94, 3, "CIE94");
-    positive(options.ciede2000, 3, "CIEDE2000");
+    CheckFactors(DELTA_E_CMC, {options.cmc[0], options.cmc[1], 1.0}, "--cmc");
+    CheckFactors(DELTA_E_CIE94, {options.cie94[0], options.cie94[1], options.cie94[2]}, "--cie94");
+    CheckFactors(DELTA_E_CIEDE2000, {options.ciede2000[0], options.ciede2000[1], options.ciede2000[2]}, "--ciede2000");
     comparison->context.cmc = {options.cmc[0], options.cmc[1]};
     comparison->context.cie94 = {options.cie94[0], options.cie94[1], options.cie94[2]};
     comparison->context.ciede2000 = {options.ciede2000[0], options.ciede2000[1], options.ciede2000[2]};
@@ -472,7 +465,7 @@ void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64
         if (worstBound != nullptr) pair.bound = worstBound->text.c_str();
         (worst == 2 ? comparison.counts.fails : worst == 1 ? comparison.counts.warns : comparison.counts.passes)++;
         for (std::size_t c = 0; c < columns; ++c) {
-            if (!std::isnan(row[c])) comparison.columnValues[c].push_back(row[c]);
+            if (!std::isnan(row[c])) comparison.columnValues[c].push_back(static_cast<float>(row[c]));
             if (columnWorst[c] >= 0) comparison.columnJudgements[c][static_cast<std::size_t>(columnWorst[c])]++;
         }
     }

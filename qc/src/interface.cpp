@@ -197,7 +197,7 @@ extern "C" SPEKTREL_QC_API int32_t spektrel_qc_statistics(const SpektrelQcCompar
         return SPEKTREL_QC_OK;
     }
     try {
-        std::vector<double> values = c.columnValues[index];
+        std::vector<double> values(c.columnValues[index].begin(), c.columnValues[index].end());
         *statistics = spektrel::qc::Summarise(values);
     } catch (const std::bad_alloc&) {
         return SPEKTREL_QC_ERR_MEMORY;

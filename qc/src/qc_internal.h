@@ -67,6 +67,9 @@ struct ColumnContext {
     std::array<double, 3> ciede2000{1.0, 1.0, 1.0};
 };
 
+// The factors of a DeltaEFormula by the host rule (positive, finite); QcError(USAGE) saying which otherwise.
+void CheckFactors(int32_t formula, const std::array<double, 3>& factors, const char* what);
+
 // Reads one column name ("de00", "cmc(2:1)", "dh@A"); QcError(USAGE) naming it otherwise.
 ColumnSpec ParseColumn(std::string_view text, const ColumnContext& context);
 
@@ -153,7 +156,10 @@ struct Comparison {
     int64_t chosen = -1;
     bool standardsFinished = false;
 
-    std::vector<std::vector<double>> columnValues;  // statistics: every value per column
+    // Statistics: every value per column, as single precision (the
+    // library's totals are single precision already): 4 bytes per value
+    // and column are all a run keeps per sample.
+    std::vector<std::vector<float>> columnValues;
     std::vector<std::array<int64_t, 3>> columnJudgements;
     SpektrelQcCounts counts{};
     std::vector<std::unique_ptr<std::string>> boundTexts;  // interned texts of bounds

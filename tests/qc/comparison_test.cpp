@@ -391,7 +391,7 @@ TEST(Comparison, OptionsAreCheckedWhenOpened) {
         {"observer", [](SpektrelQcOptions& o) { o.observer = 2; }, "observer index 2"},
         {"column", [](SpektrelQcOptions& o) { o.columns = "de00,dq"; }, "column 'dq'"},
         {"tolerance", [](SpektrelQcOptions& o) { o.tolerances = "de00<=1; dl<<1"; }, "tolerance 'dl<<1'"},
-        {"factors", [](SpektrelQcOptions& o) { o.cmc[1] = 0; }, "CMC factors"},
+        {"factors", [](SpektrelQcOptions& o) { o.cmc[1] = 0; }, "--cmc: the CMC factors l:c must be positive"},
     };
     for (const Case& c : cases) {
         SpektrelQcOptions options;

@@ -58,7 +58,7 @@ TEST(Tolerances, MalformedOnesAreRefusedNamingTheText) {
         {"dl(2:1)<=1", "column 'dl(2:1)': takes no factors"},
         {"cmc(2)<=1", "factors are l:c"},
         {"de00(1:1)<=1", "factors are kL:kC:kH"},
-        {"cmc(0:1)<=1", "factor '0' is not a positive number"},
+        {"cmc(0:1)<=1", "column 'cmc(0:1)': factors: the CMC factors l:c must be positive"},
         {"mi<=1", "the metamerism index needs the illuminant it changes to"},
         {"de94(2:1:1) <= 1", "tolerance 'de94(2:1:1)'"},  // a blank separates bounds
     };
