@@ -57,11 +57,29 @@ void AddInputOptions(CLI::App& command, InputOptions& input) {
     command.add_option("--color-specification,--colour-specification", input.colorSpecification,
                        "CxF3 files with spectra under several colour specifications: the one to read, by its "
                        "Id or its measurement condition (M0, M1, M2, M3)");
+    command.add_option("--resample", input.resample,
+                       "How spectra on a finer grid (5 nm, 1 nm) reach the 10 nm bands: point (the value at each "
+                       "10 nm point, the default for reflectance) or band (the 10 nm triangular band, the default "
+                       "for light sources); coarser or uneven grids are always interpolated");
+    command.add_option("--extend", input.extend,
+                       "The most nm by which a file's range is extended to 380 or 730 nm with its nearest value")
+        ->capture_default_str();
 }
 
-// The scale name is checked before any file is read.
+// Names and numbers are checked before any file is read.
 SpectraOptions ResolveInput(const InputOptions& input) {
-    return SpectraOptions{ParseValueScale(input.scale), input.colorSpecification};
+    SpectraOptions options{ParseValueScale(input.scale), input.colorSpecification, std::nullopt, input.extend};
+    if (EqualsIgnoreCase(input.resample, "point")) {
+        options.resample = readers::ResampleRule::Point;
+    } else if (EqualsIgnoreCase(input.resample, "band")) {
+        options.resample = readers::ResampleRule::Band;
+    } else if (!input.resample.empty()) {
+        throw UsageError("--resample: unknown value " + Quoted(input.resample) + "; use point or band");
+    }
+    if (!(input.extend >= 0.0) || !(input.extend <= 400.0)) {
+        throw UsageError("--extend: " + readers::ShortNumber(input.extend) + " is not a count of nm from 0 to 400");
+    }
+    return options;
 }
 
 // --threads
@@ -159,7 +177,8 @@ namespace {
 // The exit status that the sample errors call for, once the results are out.
 int SampleErrorStatus() {
     diagnostics().FinishSampleErrors();
-    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+    diagnostics().FinishFiles();
+    return diagnostics().HadSampleErrors() || diagnostics().HadFileErrors() ? kExitDataError : kExitSuccess;
 }
 
 }  // namespace
@@ -206,6 +225,39 @@ std::string DeltaEFactorText(const DeltaEFactors& factors, int count) {
     std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
     if (count == 3) text += ":" + ShortestFloat(factors.kH);
     return text;
+}
+
+// A failed file's rows are discarded from the mark taken before it.
+void ForEachFile(const std::vector<std::string>& files, ResultOutput& output, ResultTable& table,
+                 const std::function<void(const std::string&)>& read) {
+    ResultOutput::Mark mark;
+    ForEachFile(
+        files, read, [&] { mark = output.MarkRows(table); }, [&] { output.DiscardSince(mark, table); });
+}
+
+void ForEachFile(const std::vector<std::string>& arguments, const std::function<void(const std::string&)>& read,
+                 const std::function<void()>& mark, const std::function<void()>& discard,
+                 const std::function<bool(const std::string&)>& isFile) {
+    std::size_t files = 0;
+    for (const std::string& argument : arguments) files += !isFile || isFile(argument) ? 1 : 0;
+    for (const std::string& argument : arguments) {
+        if (files < 2 || (isFile && !isFile(argument))) {
+            read(argument);
+            continue;
+        }
+        mark();
+        try {
+            read(argument);
+            diagnostics().FileRead();
+        } catch (const OutputError&) {
+            throw;
+        } catch (const CalibrationNotUpdatedError&) {
+            throw;
+        } catch (const DataError& error) {
+            discard();
+            diagnostics().FileFailed(error.what());
+        }
+    }
 }
 
 // Output, then the exit status.

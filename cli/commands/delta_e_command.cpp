@@ -207,18 +207,24 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     };
 
     std::vector<LabEntry> entries;
-    for (std::size_t a = 0; a < options.samples.size(); ++a) {
-        const std::string& argument = options.samples[a];
-        if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
-            writeEntries({TripleEntry(argument, a + 1, *lab)});
-            continue;
-        }
-        SpectraFile file(argument, SpectrumKind::Reflectance, input);
-        ForEachChunk(file, [&](const SpectraChunk& chunk) {
-            LabEntriesOfChunk(chunk, colorimetry, threads, entries);
-            writeEntries(entries);
-        });
-    }
+    std::size_t position = 0;
+    ResultOutput::Mark mark;
+    ForEachFile(
+        options.samples,
+        [&](const std::string& argument) {
+            ++position;
+            if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
+                writeEntries({TripleEntry(argument, position, *lab)});
+                return;
+            }
+            SpectraFile file(argument, SpectrumKind::Reflectance, input);
+            ForEachChunk(file, [&](const SpectraChunk& chunk) {
+                LabEntriesOfChunk(chunk, colorimetry, threads, entries);
+                writeEntries(entries);
+            });
+        },
+        [&] { mark = output.MarkRows(table); }, [&] { output.DiscardSince(mark, table); },
+        [](const std::string& argument) { return !ParseLabTriple(argument).has_value(); });
     return FinishRun(output, table);
 }
 

@@ -98,8 +98,16 @@ int RunMeasure(const MeasureCommandOptions& options) {
     const InstrumentRecord instrument = ReadInstrumentRecord(options.instrumentFile);
     CalibrationData calibration = ReadCalibrationRecord(options.calibrationFile);
     ReportUnfinishedUpdates(options.calibrationFile);
+    // A raw file that cannot be read is named and left out; the others are measured.
     std::vector<RawSignalRecord> raws;
-    for (const std::string& file : options.rawFiles) raws.push_back(ReadRawRecord(file));
+    std::vector<std::string> rawFiles;
+    ForEachFile(
+        options.rawFiles,
+        [&](const std::string& file) {
+            raws.push_back(ReadRawRecord(file));
+            rawFiles.push_back(file);
+        },
+        [] {}, [] {});
     LoadIlluminants();
     RegisterUserIlluminantIfNeeded(colorimetry);
 
@@ -112,9 +120,9 @@ int RunMeasure(const MeasureCommandOptions& options) {
     const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
     ReportColumns columns = AddReportColumns(table, densityStatus, options.withSpectrum);
 
-    bool allMeasured = true;
+    bool allMeasured = raws.size() == options.rawFiles.size();
     for (std::size_t r = 0; r < raws.size(); ++r) {
-        const std::string& file = options.rawFiles[r];
+        const std::string& file = rawFiles[r];
         const auto [rawId, rawName] = RawFileIdentity(file);
         const std::string id = ValidatedName(rawId, "id", file);
         const std::string name = ValidatedName(rawName, "name", file);

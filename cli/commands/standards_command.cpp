@@ -48,6 +48,9 @@ int RunAdd(const StandardsCommandOptions& options) {
     add.tolerances = tolerances.c_str();
     add.scale = !input.scale ? 0 : *input.scale == ValueScale::Percent ? 1 : 2;
     add.color_specification = input.colorSpecification.c_str();
+    add.resample = !input.resample ? 0 : *input.resample == readers::ResampleRule::Point ? 1 : 2;
+    add.has_extend = 1;
+    add.extend_nm = input.extend;
     // The options are checked before the library or any file is touched.
     const char* problem = "";
     if (spektrel_qc_standards_check_options(&add, &problem) != SPEKTREL_QC_STANDARDS_OK) {

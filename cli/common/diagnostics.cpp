@@ -41,6 +41,26 @@ void Diagnostics::FinishSampleErrors() {
     }
 }
 
+void Diagnostics::FileRead() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++filesRead_;
+}
+
+// Every failed file is named with its reason, however many there are.
+void Diagnostics::FileFailed(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++filesFailed_;
+    std::cerr << "spektrel: error: " << message << " (the file's results are left out)\n";
+}
+
+// Shown even when quiet if a file failed: the exit status alone does not say which part of the run is missing.
+void Diagnostics::FinishFiles() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t files = filesRead_ + filesFailed_;
+    if (files < 2 || (quiet_ && filesFailed_ == 0)) return;
+    std::cerr << "spektrel: " << files << " files: " << filesRead_ << " read, " << filesFailed_ << " failed\n";
+}
+
 // One progress line on stderr.
 void Diagnostics::Progress(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -28,6 +28,17 @@ public:
     // Prints how many sample errors were not shown one by one.
     void FinishSampleErrors();
 
+    // Records an input file of a run of several: read, or failed with the
+    // message printed now. The run goes on with the next file, but ends with status 1.
+    void FileRead();
+    void FileFailed(const std::string& message);
+    bool HadFileErrors() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return filesFailed_ > 0;
+    }
+    // The last line of a run of several files: how many were read and failed.
+    void FinishFiles();
+
     // Prints a progress line unless quiet.
     void Progress(const std::string& message);
 
@@ -36,6 +47,8 @@ private:
     std::mutex mutex_;
     bool quiet_ = false;
     std::size_t sampleErrors_ = 0;
+    std::size_t filesRead_ = 0;
+    std::size_t filesFailed_ = 0;
 };
 
 // A sample's id or name as the outputs carry it: valid UTF-8 without control

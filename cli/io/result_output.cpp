@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,37 @@ void ResultOutput::TakeRows(ResultTable& table) {
     rowsTaken_ += table.rows.size();
     table.rows.clear();
     table.rowGroups.clear();
+}
+
+// The spool's length and the counts of rows, so that they can be restored.
+ResultOutput::Mark ResultOutput::MarkRows(const ResultTable& table) {
+    Mark mark;
+    mark.rowsTaken = rowsTaken_;
+    mark.tableRows = table.rows.size();
+    if (spool_ != nullptr) {
+        if (std::fflush(spool_) != 0) throw OutputError("cannot write the temporary file of the results");
+        mark.spoolOffset = std::ftell(spool_);
+    }
+    return mark;
+}
+
+// Cuts the spool back to the mark and drops the table's newer rows.
+void ResultOutput::DiscardSince(const Mark& mark, ResultTable& table) {
+    if (table.rows.size() > mark.tableRows && rowsTaken_ == mark.rowsTaken) {
+        table.rows.resize(mark.tableRows);
+        table.rowGroups.resize(std::min(table.rowGroups.size(), mark.tableRows));
+    } else if (rowsTaken_ != mark.rowsTaken) {
+        // Taken rows are in the spool; rows still in the table came after them.
+        table.rows.clear();
+        table.rowGroups.clear();
+    }
+    if (spool_ != nullptr && rowsTaken_ != mark.rowsTaken) {
+        if (std::fflush(spool_) != 0 || ::ftruncate(::fileno(spool_), mark.spoolOffset) != 0 ||
+            std::fseek(spool_, mark.spoolOffset, SEEK_SET) != 0) {
+            throw OutputError("cannot take back rows from the temporary file of the results");
+        }
+    }
+    rowsTaken_ = mark.rowsTaken;
 }
 
 // Head, the spooled rows, tail; the destination is opened only now.

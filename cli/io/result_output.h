@@ -32,6 +32,17 @@ public:
 
     // Takes the rows the table holds (the table keeps them only for the table for people).
     void TakeRows(ResultTable& table);
+
+    // Where the rows stand now: the start of one input file's rows.
+    struct Mark {
+        long spoolOffset = 0;
+        std::size_t rowsTaken = 0;
+        std::size_t tableRows = 0;
+    };
+    Mark MarkRows(const ResultTable& table);
+    // Removes every row since the mark, taken or still in the table: a file
+    // that failed halfway contributes no rows.
+    void DiscardSince(const Mark& mark, ResultTable& table);
     // Writes head, rows and tail to the destination. A regular -o file that
     // cannot be written to its end is removed rather than left with part of
     // the results.

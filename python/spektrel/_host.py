@@ -10,6 +10,7 @@ looked for beside the loaded libspektrel (see
 """
 
 import ctypes
+import os
 import threading
 
 from ._library import companion_candidates, library
@@ -34,6 +35,16 @@ _PROTOTYPES = {
 
 _lock = threading.Lock()
 _host = None
+
+
+def _renew_lock_in_child():
+    """A child made by fork gets its own lock: another thread may have held the parent's."""
+    global _lock
+    _lock = threading.Lock()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_renew_lock_in_child)
 
 
 def host_library():

@@ -6,7 +6,8 @@ carries all nine exports is used:
 1. the file named by the environment variable ``SPEKTREL_LIBRARY`` (a full
    path; when it is set, nothing else is tried, so that a mistyped path is
    reported instead of silently replaced by another build);
-2. the package's own folder (a library copied next to ``__init__.py``);
+2. the package's own folder, where an installed package carries the
+   libraries it built (``pip install ./python`` compiles them into it);
 3. the build tree, when the package sits inside a source checkout: from the
    package folder upwards to the checkout's root (the folder holding
    ``include/spektrel.h``), the first folder with a ``build*/`` subfolder that
@@ -257,22 +258,26 @@ def _try_load(path):
     return handle, None
 
 
+#: The prototype of every export: (result type, argument types); pointers are
+#: plain addresses. Held to EXPORTS by the tests.
+_POINTER = ctypes.c_void_p
+_RESULT = ctypes.c_int32
+PROTOTYPES = {
+    "_LoadIlluminantTable": (_RESULT, []),
+    "_RegUserIlluminant": (_RESULT, [_POINTER]),
+    "_SetVfsThreshold": (None, [ctypes.c_float]),
+    "_SpectrumToColor": (_RESULT, [_POINTER, _POINTER]),
+    "_SpectrumToDensity": (_RESULT, [_POINTER, _POINTER, ctypes.c_int32]),
+    "_SpectrumToIndex": (_RESULT, [_POINTER, _POINTER, ctypes.c_int32]),
+    "_CalcDeltaE": (_RESULT, [_POINTER, _POINTER, _POINTER, ctypes.c_int32, _POINTER]),
+    "_CalcVirRadianceFactor": (_RESULT, [_POINTER, _POINTER, ctypes.c_int32]),
+    "_CalcPreRadFactor": (_RESULT, [_POINTER, _POINTER, _POINTER, _POINTER]),
+}
+
+
 def _declare(handle):
-    """Give every export its prototype; pointers are plain addresses."""
-    pointer = ctypes.c_void_p
-    result = ctypes.c_int32
-    prototypes = {
-        "_LoadIlluminantTable": (result, []),
-        "_RegUserIlluminant": (result, [pointer]),
-        "_SetVfsThreshold": (None, [ctypes.c_float]),
-        "_SpectrumToColor": (result, [pointer, pointer]),
-        "_SpectrumToDensity": (result, [pointer, pointer, ctypes.c_int32]),
-        "_SpectrumToIndex": (result, [pointer, pointer, ctypes.c_int32]),
-        "_CalcDeltaE": (result, [pointer, pointer, pointer, ctypes.c_int32, pointer]),
-        "_CalcVirRadianceFactor": (result, [pointer, pointer, ctypes.c_int32]),
-        "_CalcPreRadFactor": (result, [pointer, pointer, pointer, pointer]),
-    }
-    for name, (restype, argtypes) in prototypes.items():
+    """Give every export its prototype."""
+    for name, (restype, argtypes) in PROTOTYPES.items():
         function = getattr(handle, name)
         function.restype = restype
         function.argtypes = argtypes

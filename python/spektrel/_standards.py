@@ -62,7 +62,8 @@ class StandardHistory(collections.namedtuple("StandardHistory", _HISTORY_FIELDS 
 
 class _Options(ctypes.Structure):
     _fields_ = [("illuminants", ctypes.c_char_p), ("tolerances", ctypes.c_char_p), ("scale", ctypes.c_int),
-                ("color_specification", ctypes.c_char_p), ("source", ctypes.c_char_p)]
+                ("color_specification", ctypes.c_char_p), ("source", ctypes.c_char_p), ("resample", ctypes.c_int),
+                ("has_extend", ctypes.c_int), ("extend_nm", ctypes.c_double)]
 
 
 def _declare(handle):

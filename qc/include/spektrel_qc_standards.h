@@ -119,6 +119,12 @@ typedef struct spektrel_qc_standards_add_options {
     const char* color_specification;
     /** Adding one spectrum: where it came from, kept as its source file; NULL for "". */
     const char* source;
+    /** Reading a file with a finer grid: 0 the readers' default, 1 the value at each point, 2 the triangular band. */
+    int resample;
+    /** Reading a file: non-zero to take `extend_nm` as the most nm its range is extended at either end
+     * (with the nearest value); zero for the readers' default of 30 nm. */
+    int has_extend;
+    double extend_nm;
 } spektrel_qc_standards_add_options;
 
 /**
@@ -135,7 +141,9 @@ SPEKTREL_QC_API int spektrel_qc_standards_check_options(const spektrel_qc_standa
  * SAMPLE_NAME, or by its id when it has no name. All or nothing: a name
  * already in the library or twice in the file (DUPLICATE, naming both), a
  * file that cannot be read or lacks a band of 380..730 nm (FILE) adds none.
- * The file's own wavelengths, values and scale are kept beside the 36 bands.
+ * The file's own wavelengths, values and scale are kept beside the 36 bands,
+ * which the readers resample from them (a note on how is among the warnings
+ * when a range was extended).
  */
 SPEKTREL_QC_API int spektrel_qc_standards_add_file(spektrel_qc_standards* library, const char* path,
                                                   const spektrel_qc_standards_add_options* options);

@@ -90,6 +90,18 @@ AddOptions ToOptions(const spektrel_qc_standards_add_options* options) {
                              "scale " + std::to_string(options->scale) + " is not 0 (from the file), 1 (percent) or 2 (factor)");
     }
     result.colorSpecification = Text(options->color_specification);
+    if (options->resample < 0 || options->resample > 2) {
+        throw StandardsError(SPEKTREL_QC_STANDARDS_BAD_OPTION,
+                             "resample " + std::to_string(options->resample) + " is not 0 (default), 1 (point) or 2 (band)");
+    }
+    if (options->resample == 1) result.resample.rule = spektrel::readers::ResampleRule::Point;
+    if (options->resample == 2) result.resample.rule = spektrel::readers::ResampleRule::Band;
+    if (options->has_extend != 0) {
+        if (!(options->extend_nm >= 0.0 && options->extend_nm <= 1000.0)) {
+            throw StandardsError(SPEKTREL_QC_STANDARDS_BAD_OPTION, "extend_nm is not a number of nm from 0 to 1000");
+        }
+        result.resample.extend = options->extend_nm;
+    }
     result.source = Text(options->source);
     return result;
 }

@@ -93,7 +93,9 @@ AddResult StandardsLibrary::AddFile(const std::string& path, const AddOptions& o
         readOptions.colorSpecification = options.colorSpecification;
         readers::Reader reader(path, readOptions);
         const readers::FileInfo& info = reader.Info();
-        const readers::GridSelection grid(info, readers::kReflectanceGrid, "a standard's spectrum");
+        const readers::Resampler grid(info, readers::kReflectanceGrid, options.resample, "a standard's spectrum");
+        // Values made up at the ends of a short range are worth a word.
+        if (!grid.Extended().empty()) result.warnings.push_back(info.path + ": " + grid.Note());
         std::map<std::string, std::string> seen;  // name -> where in the file
         std::vector<readers::Sample> samples;
         while (reader.ReadChunk(samples, 1024) > 0) {
@@ -113,7 +115,7 @@ AddResult StandardsLibrary::AddFile(const std::string& path, const AddOptions& o
                                              " (the first is at " + previous->second +
                                              "); nothing was added. Give each sample a name of its own");
                 }
-                grid.Pick(sample, info.scale.divisor, standard.spectrum.data());
+                grid.Apply(sample, info.scale.divisor, standard.spectrum.data());
                 standard.nativeWavelengths = info.wavelengths;
                 standard.nativeValues = sample.values;
                 standard.nativeDivisor = info.scale.divisor;
@@ -131,7 +133,7 @@ AddResult StandardsLibrary::AddFile(const std::string& path, const AddOptions& o
         if (standards.empty()) {
             throw StandardsError(SPEKTREL_QC_STANDARDS_FILE, info.path + ": no spectra; nothing was added");
         }
-        result.warnings = reader.Warnings();
+        result.warnings.insert(result.warnings.begin(), reader.Warnings().begin(), reader.Warnings().end());
     } catch (const readers::ReadError& error) {
         throw StandardsError(SPEKTREL_QC_STANDARDS_FILE, std::string(error.what()) + "; nothing was added");
     }

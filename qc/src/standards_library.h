@@ -39,6 +39,7 @@ struct AddOptions {
     std::string tolerances;
     std::optional<readers::Scale> scale;
     std::string colorSpecification;
+    readers::ResampleOptions resample;  // how a file's grid is brought onto the 36 bands
     std::string source;  // one spectrum: where it came from
 };
 

@@ -162,9 +162,18 @@ private:
     void StartRows() {
         for (std::size_t column = 0; column < header_.size(); ++column) {
             const std::string name = ToUpper(TrimView(header_[column]));
-            if (idColumn_ < 0 && (name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID")) {
+            const bool isId = name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID";
+            const bool isName = name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME";
+            // A second id or name column leaves it open which one names the samples.
+            const long first = isId ? idColumn_ : isName ? nameColumn_ : -1;
+            if (first >= 0) {
+                Fail(headerLine_, "two columns for the same role: " + Quoted(Trim(header_[static_cast<std::size_t>(first)])) + " (column " +
+                                      std::to_string(first + 1) + ") and " + Quoted(Trim(header_[column])) +
+                                      " (column " + std::to_string(column + 1) + ")");
+            }
+            if (isId) {
                 idColumn_ = static_cast<long>(column);
-            } else if (nameColumn_ < 0 && (name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME")) {
+            } else if (isName) {
                 nameColumn_ = static_cast<long>(column);
             } else if (const std::optional<double> wavelength = WavelengthOfFieldName(header_[column])) {
                 spectral_.emplace_back(*wavelength, column);
@@ -240,6 +249,16 @@ private:
             std::vector<double> row(sampleCount);
             for (std::size_t s = 0; s < sampleCount; ++s) {
                 row[s] = Cell(fields_[s + 1], number, columnSamples_[s].id, 0.0, s + 2);
+            }
+            // Rows may run either way, but one way: a wavelength out of turn is a fault of the file.
+            if (rows.size() >= 2) {
+                const double before = rows[rows.size() - 1].first;
+                const bool ascending = rows[1].first > rows[0].first;
+                if (ascending ? *wavelength < before : *wavelength > before) {
+                    Fail(number, "the wavelength " + Nanometres(*wavelength) + " nm follows " + Nanometres(before) +
+                                     " nm, but the rows before run " + (ascending ? "ascending" : "descending") +
+                                     "; the wavelengths are out of order");
+                }
             }
             rows.emplace_back(*wavelength, values.size());
             values.push_back(std::move(row));

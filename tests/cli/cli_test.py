@@ -391,8 +391,10 @@ class ColorTests(ToolTestCase):
         # --scale is taken for files that declare none, with a warning when the values say otherwise.
         result = self.ok("color", fixture("samples_factor.csv"), "--scale", "percent")
         self.assertRegex(result.stderr, "warning: .*samples_factor.csv.*--scale factor")
-        result = self.ok("color", fixture("samples_percent.cgats"), "--scale", "factor")
-        self.assertRegex(result.stderr, "warning: .*samples_percent.cgats.*--scale percent")
+        # A scale that makes factors beyond -0.5 to 5 is refused, naming the value, its line and the option.
+        self.fails(1, "color", fixture("samples_percent.cgats"), "--scale", "factor",
+                   mentions=("samples_percent.cgats: line 11, sample 'W1': the value 100 at 380 nm",
+                             "(--scale factor), outside the plausible range -0.5 to 5"))
         self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats"), "--scale", "percent").stderr)
 
     def test_light_sources_default_to_the_2_degree_observer(self):
@@ -515,8 +517,12 @@ class FileFormatTests(ToolTestCase):
                 self.assertIn(b"standard input", piped.stderr)
 
     def test_standard_input_is_named_as_such_and_a_contradicted_scale_warned_once(self):
-        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),
-                                           ("samples_percent.cgats", "factor", b"looks like percent")):
+        with open(fixture("samples_percent.cgats"), "rb") as handle:
+            refused = subprocess.run([TOOL, "color", "-", "--scale", "factor"], stdin=handle, capture_output=True,
+                                     timeout=60)
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertIn(b"standard input: line 11, sample 'W1'", refused.stderr)
+        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),):
             with self.subTest(scale=scale):
                 with open(fixture(name), "rb") as handle:
                     piped = subprocess.run([TOOL, "color", "-", "--scale", scale],
@@ -882,10 +888,11 @@ class IndexTests(ToolTestCase):
                     self.assertAlmostEqual(float(rows[0]["CIE_WHITENESS"]), 100.0, delta=0.1)
                     self.assertAlmostEqual(float(rows[0]["CIE_TINT"]), 0.0, delta=0.1)
 
-    def test_values_match_the_library_and_non_white_samples_are_reported(self):
+    def test_values_match_the_library_and_non_white_samples_have_none(self):
+        # No whiteness for a non-white sample is an answer, not a fault: empty cells, status 0.
         result = run("index", fixture("samples_percent.cgats"), "--format", "csv")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("'R1'", result.stderr)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("3 samples have no CIE whiteness", result.stderr)
         self.assertIn("209", result.stderr)
         rows = csv_rows(result.stdout)
         for row, (sample_id, _, values) in zip(rows, read_cgats_spectra(fixture("samples_percent.cgats"))):
@@ -898,7 +905,6 @@ class IndexTests(ToolTestCase):
                 self.assertEqual(f32(float(row["CIE_TINT"])), f32(tint), sample_id)
             else:
                 self.assertEqual(row["CIE_WHITENESS"], "", sample_id)
-                self.assertIn("'%s'" % sample_id, result.stderr)
 
     def test_whiteness_needs_c_d50_or_d65(self):
         self.fails(2, "index", fixture("samples_percent.cgats"), "--illuminant", "A", mentions=("C, D50 and D65",))
@@ -925,9 +931,11 @@ class DensityTests(ToolTestCase):
                 got = tuple(f32(float(row[k])) for k in ("D_RED", "D_GREEN", "D_BLUE", "D_VIS"))
                 self.assertEqual(got, tuple(f32(v) for v in expected), "%s status %d" % (sample_id, status))
 
-    def test_a_sample_without_reflectance_is_reported(self):
-        result = self.fails(1, "density", fixture("zero_spectrum.csv"), "--format", "csv",
-                            mentions=("zero_spectrum.csv", "'Z'", "207"))
+    def test_a_sample_without_reflectance_has_no_density(self):
+        # Not a fault of the file: the cells stay empty, a note names the sample, the run succeeds.
+        result = self.ok("density", fixture("zero_spectrum.csv"), "--format", "csv")
+        for text in ("zero_spectrum.csv", "'Z'", "207"):
+            self.assertIn(text, result.stderr)
         rows = csv_rows(result.stdout)
         self.assertEqual(rows[0]["D_RED"], "")
         self.assertAlmostEqual(float(rows[1]["D_VIS"]), 0.0, delta=1e-4)
@@ -1125,7 +1133,7 @@ class PlotTests(ToolTestCase):
         texts = [element.text for element in tree.iter("{http://www.w3.org/2000/svg}text")]
         self.assertIn("Tiles <&> \"test\"", texts)
         self.assertIn("S&1 <b>bold</b> & 'quoted'", texts)
-        self.assertTrue(any(text and text.startswith("L* ") for text in texts))
+        self.assertTrue(any(text and text.startswith("special_names.cgats: L* ") for text in texts))
         fills = [rect.get("fill") for rect in tree.iter("{http://www.w3.org/2000/svg}rect")]
         grey = [f32(0.5)] * 36
         self.assertIn(self.srgb(grey), fills)
@@ -1156,8 +1164,10 @@ BAD_INPUT_CASES = [
      ["nan_value.cgats", "line 8,", "'nan'", "410 nm", "not a finite number"]),
     (["color", os.path.join(BAD, "set_count.cgats")], 1, ["set_count.cgats", "NUMBER_OF_SETS"]),
     (["color", os.path.join(BAD, "bands_mismatch.cgats")], 1, ["SPECTRAL_BANDS says 35", "36 spectral fields"]),
-    (["color", os.path.join(BAD, "narrow_range.cgats")], 1, ["narrow_range.cgats", "400 to 700 nm", "380 to 730 nm"]),
-    (["color", os.path.join(BAD, "coarse_grid.cgats")], 1, ["coarse_grid.cgats", "20 nm steps", "no value at 390"]),
+    (["color", os.path.join(BAD, "narrow_range.cgats")], 1, ["narrow_range.cgats", "420 to 700 nm", "380 to 730 nm",
+                                                              "40 nm below 420 nm", "--extend 40 would accept it"]),
+    (["color", os.path.join(BAD, "coarse_grid.cgats")], 1, ["coarse_grid.cgats", "40 nm steps",
+                                                             "step of 40 nm from 380 to 420 nm is above the 20 nm"]),
     (["color", os.path.join(BAD, "no_spectral.cgats")], 1, ["no spectral fields", "LAB_L"]),
     (["color", os.path.join(BAD, "include.cgats")], 1, ["include.cgats", "line 2", "include directives"]),
     (["color", os.path.join(BAD, "include_in_data.cgats")], 1, ["include_in_data.cgats", "line 9", "include"]),
@@ -1246,17 +1256,22 @@ class BadInputTests(ToolTestCase):
         result = self.fails(1, "color", path, mentions=("tables.cgats", "line", "255"))
         self.assertEqual(result.stdout, "")
 
-    def test_a_bad_second_file_writes_no_results(self):
+    def test_a_bad_second_file_contributes_no_rows(self):
+        # The good file's rows are written; the bad one is named and left out, and the run exits 1.
         for output_format in ("csv", "json", "cgats", "table"):
             result = self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"),
-                                "--format", output_format, mentions=("nan_value.cgats",))
-            self.assertEqual(result.stdout, "", output_format)
+                                "--format", output_format, mentions=("nan_value.cgats", "2 files: 1 read, 1 failed"))
+            self.assertIn("perfect white", result.stdout, output_format)
+            self.assertLessEqual(result.stdout.count("nan_value"), 1, output_format)  # in the title only
         directory = os.path.join(self.temporary, "outputs")
         os.mkdir(directory)
-        path = os.path.join(directory, "not-written.csv")
-        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path)
-        # The rows waited in an unnamed file beside the output: nothing is left there.
-        self.assertEqual(os.listdir(directory), [])
+        path = os.path.join(directory, "written.csv")
+        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path,
+                   "--format", "csv")
+        with open(path) as handle:
+            self.assertEqual(len(csv_rows(handle.read())), 5)
+        # The rows waited in an unnamed file beside the output: nothing else is left there.
+        self.assertEqual(os.listdir(directory), ["written.csv"])
 
     def test_a_failed_sample_does_not_hide_the_others(self):
         result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
@@ -1306,7 +1321,11 @@ class UsageTests(ToolTestCase):
         for arguments in (["--help"], ["color", "--help"], ["measure", "--help"]):
             result = self.ok(*arguments)
             self.assertIn("Exit status", result.stdout)
-        self.assertTrue(self.ok("--version").stdout.startswith("spektrel "))
+        # The version of the interface description, through the generated header.
+        with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "include", "spektrel_version.h"),
+                  encoding="ascii") as handle:
+            version = re.search(r'#define SPEKTREL_VERSION "([^"]+)"', handle.read()).group(1)
+        self.assertEqual(self.ok("--version").stdout, "spektrel %s\n" % version)
 
 
 def main():

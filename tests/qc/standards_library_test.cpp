@@ -185,7 +185,7 @@ TEST(StandardsExport, BothFormatsReadBackAsTheSameValues) {
             EXPECT_EQ(reader.Info().format, readers::Format::Cxf3);
         }
         EXPECT_EQ(reader.Info().wavelengths.size(), wavelengths) << format;
-        const readers::GridSelection grid(reader.Info(), readers::kReflectanceGrid, "a test");
+        const readers::Resampler grid(reader.Info(), readers::kReflectanceGrid, {}, "a test");
         std::vector<readers::Sample> samples;
         const std::size_t count = reader.ReadChunk(samples, 10);
         for (const readers::Sample& sample : samples) {
@@ -193,7 +193,7 @@ TEST(StandardsExport, BothFormatsReadBackAsTheSameValues) {
             EXPECT_NE(standard, nullptr) << sample.name;
             if (standard == nullptr) continue;
             float picked[SPEKTREL_QC_STANDARDS_BANDS];
-            grid.Pick(sample, reader.Info().scale.divisor, picked);
+            grid.Apply(sample, reader.Info().scale.divisor, picked);
             EXPECT_EQ(std::memcmp(picked, spektrel_qc_stored_spectrum(standard), sizeof picked), 0)
                 << format << " " << sample.name;
             if (format == SPEKTREL_QC_STANDARDS_EXPORT_CGATS && wavelengths == 40) {

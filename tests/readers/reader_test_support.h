@@ -104,11 +104,11 @@ inline ::testing::AssertionResult Mentions(const std::string& text, const std::v
 // Every sample of a file on the 36-band grid as reflectance factors.
 inline std::vector<std::array<float, 36>> FactorsOf(const std::string& path, const Options& options = {}) {
     Reader reader(path, options);
-    const GridSelection selection(reader.Info(), kReflectanceGrid, "a reflectance spectrum");
+    const Resampler resampler(reader.Info(), kReflectanceGrid, {}, "a reflectance spectrum");
     std::vector<std::array<float, 36>> spectra;
     for (const Sample& sample : ReadAll(reader)) {
         std::array<float, 36> values{};
-        selection.Pick(sample, reader.Info().scale.divisor, values.data());
+        resampler.Apply(sample, reader.Info().scale.divisor, values.data());
         spectra.push_back(values);
     }
     return spectra;
