@@ -499,6 +499,9 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
                     throw UsageError("--record keeps verdicts in a standards library: give it with --library DB");
                 }
                 if (!options->batch.empty() && !options->record) throw UsageError("--batch labels what --record keeps");
+                if (ValidUtf8Text(options->batch) != options->batch) {
+                    throw UsageError("--batch " + Quoted(options->batch) + ": a label of UTF-8 text without control characters");
+                }
                 if (!options->library.path.empty()) {
                     return RunQc(*options, std::make_unique<LibraryStandards>(options->library, options->standard));
                 }

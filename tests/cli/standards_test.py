@@ -213,6 +213,10 @@ class StandardsCommandTests(Folder):
         rows = list(csv.DictReader(io.StringIO(self.tool("standards", "list", "--library", self.library,
                                                          "--format", "csv").stdout)))
         self.assertEqual(sorted(row["STANDARD_NAME"] for row in rows), stored)
+        listed_cgats = self.tool("standards", "list", "--library", self.library, "--format", "cgats").stdout
+        data = listed_cgats[listed_cgats.index("BEGIN_DATA\n") + 11:listed_cgats.index("END_DATA\n")]
+        self.assertEqual(len(data.splitlines()), 6)
+        self.assertNotRegex(listed_cgats, "[\x00-\x08\x0b-\x1f]")
         samples = write(self.path("samples.csv"), text.encode("latin-1"), mode="wb")
         report = self.tool("qc", "--library", self.library, samples, "--format", "html")
         self.assertEqual(report.returncode, 0, report.stderr)
@@ -221,6 +225,9 @@ class StandardsCommandTests(Folder):
         for name in stored:
             history = self.tool("standards", "history", name, "--library", self.library, "--format", "json")
             self.assertEqual(history.returncode, 0, (name, history.stderr))
+        bad_label = run("qc", "--library", self.library, samples, "--record", "--batch", "tab\there")
+        self.assertEqual(bad_label.returncode, 2)
+        self.assertEqual(count(self.library, "SELECT count(*) FROM verdicts"), 0)
 
 
 class LibraryFileTests(Folder):
