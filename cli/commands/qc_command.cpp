@@ -110,38 +110,9 @@ struct ComparisonHandle {
     ~ComparisonHandle() { spektrel_qc_close(comparison); }
 };
 
-// The trend chart's series: the verdicts the library holds for each standard
-// the run used, then (with --record) this run's own.
-std::vector<QcHistorySeries> RunHistory(LibraryStandards& library, SpektrelQcComparison* comparison,
-                                        const QcReport& report, const QcCommandOptions& options) {
-    std::vector<QcHistorySeries> series = library.History(comparison);
-    if (!options.record) return series;
-    std::size_t de00 = report.columns.size();
-    for (std::size_t c = 0; c < report.columns.size(); ++c) {
-        if (report.columns[c].name == "de00") de00 = c;
-    }
-    if (de00 == report.columns.size()) return series;
-    const std::string now = "now";
-    for (const QcReportPair& pair : report.pairs) {
-        if (pair.standardId.empty() || pair.verdict > SPEKTREL_QC_FAIL) continue;
-        auto found = std::find_if(series.begin(), series.end(),
-                                  [&](const QcHistorySeries& each) { return each.standardId == pair.standardId; });
-        if (found == series.end()) {
-            series.push_back({pair.standardId, pair.standardName == pair.standardId ? "" : pair.standardName, {}});
-            found = series.end() - 1;
-        }
-        QcHistoryPoint point;
-        point.time = now;
-        point.deltaE00 = pair.values[de00];
-        point.tolerance = found->points.empty() ? NAN : found->points.back().tolerance;
-        point.verdict = spektrel_qc_verdict_name(pair.verdict);
-        point.label = options.batch.empty() ? pair.sample.id : options.batch;
-        found->points.push_back(std::move(point));
-    }
-    return series;
-}
-
-int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> source) {
+// One run: the options checked, the standards of `source`, every sample
+// file compared and written; `recorder` (may be null) takes every verdict.
+int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> source, QcRecorder* recorder) {
     // Everything the command line says is checked before any file is read.
     const bool html = EqualsIgnoreCase(Trim(options.output.format), "html");
     const OutputFormat format = html ? OutputFormat::Table : ParseOutputFormat(options.output.format);
@@ -264,10 +235,6 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     const std::size_t boundColumn = table.AddColumn("FAILED_BOUND", "Bound", false);
     const std::size_t noteColumn = table.AddColumn("NOTE", "Note", false);
 
-    // qc --record: the verdicts go into the library once the results are out.
-    auto* library = dynamic_cast<LibraryStandards*>(source.get());
-    std::optional<VerdictRecord> record;
-    if (options.record && library != nullptr) record.emplace(library->Store(), options.batch);
 
     // Which total the report draws as the tolerance contour: de00, else a CMC column.
     std::string contourColumn = "de00";
@@ -331,7 +298,6 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
                 for (std::size_t k = 0; k < 3; ++k) table.SetNumber(row, labColumn + k, static_cast<float>(pair.lab[k]));
             }
             const double* row_values = values.data() + s * static_cast<std::size_t>(columnCount);
-            if (record) record->Add(comparison, samples[s], pair, row_values);
             for (int32_t c = 0; c < columnCount; ++c) {
                 if (!std::isnan(row_values[c])) table.SetNumber(row, firstValue + static_cast<std::size_t>(c), static_cast<float>(row_values[c]));
             }
@@ -339,6 +305,17 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
             if (pair.bound != nullptr) table.SetText(row, boundColumn, pair.bound);
             const std::string note = PairNote(pair);
             if (!note.empty()) table.SetText(row, noteColumn, note);
+            if (recorder != nullptr) {
+                QcRecordedPair recorded;
+                recorded.sample = samples[s];
+                recorded.standardId = standardId;
+                recorded.standardName = standardName;
+                recorded.verdict = VerdictText(pair);
+                recorded.bound = pair.bound != nullptr ? pair.bound : "";
+                for (int32_t c = 0; c < columnCount; ++c)
+                    recorded.values.emplace_back(report.columns[static_cast<std::size_t>(c)].name, row_values[c]);
+                recorder->Take(recorded);
+            }
             if (html) {
                 QcReportPair shown;
                 shown.sample = samples[s];
@@ -384,12 +361,19 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 
     // What went unused or unmatched, by name.
     std::vector<std::string> unused;
+    TrailingTable unusedTable{"unused_standards", {}, false};
+    unusedTable.table.title = "Standards without a sample";
+    unusedTable.table.AddColumn("STANDARD_ID", "Standard", false);
+    unusedTable.table.AddColumn("STANDARD_NAME", "Standard name", false);
     for (int64_t s = 0; s < spektrel_qc_standard_count(comparison); ++s) {
         if (spektrel_qc_standard_uses(comparison, s) > 0) continue;
         const char* id = "";
         const char* name = "";
         spektrel_qc_standard(comparison, s, 0, &id, &name, nullptr, nullptr);
         unused.push_back(*name != '\0' && std::string(name) != id ? std::string(id) + " (" + name + ")" : std::string(id));
+        const std::size_t row = unusedTable.table.AddRow();
+        unusedTable.table.SetText(row, 0, id);
+        unusedTable.table.SetText(row, 1, name);
     }
     if (!unmatched.empty()) {
         const std::string message = std::to_string(unmatched.size()) + " sample" + (unmatched.size() == 1 ? "" : "s") +
@@ -436,6 +420,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     }
     table.trailing.push_back(std::move(statistics));
     table.trailing.push_back(std::move(countTable));
+    if (!unused.empty()) table.trailing.push_back(std::move(unusedTable));
 
     if (html) {
         report.title = table.title;
@@ -443,16 +428,18 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
         report.counts = counts;
         report.unmatchedSamples = unmatched;
         report.unusedStandards = unused;
-        if (library != nullptr) report.history = RunHistory(*library, comparison, report, options);
+        std::vector<std::string> used;
+        for (int64_t s = 0; s < spektrel_qc_standard_count(comparison); ++s) {
+            const char* id = "";
+            spektrel_qc_standard(comparison, s, 0, &id, nullptr, nullptr, nullptr);
+            if (spektrel_qc_standard_uses(comparison, s) > 0) used.emplace_back(id);
+        }
+        report.history = source->History(used);
         FinishRunWithText(options.output.output, QcHtmlReport(report));
     } else {
         output->Finish(table);
     }
-    if (record) {
-        record->Commit();
-        diagnostics().Note("recorded " + std::to_string(record->Count()) + " verdicts in " + library->Store().Path() +
-                           (options.batch.empty() ? std::string() : " as batch " + Quoted(options.batch)));
-    }
+    if (recorder != nullptr) recorder->Finish();
     diagnostics().FinishSampleErrors();
     if (diagnostics().HadSampleErrors()) return kExitDataError;
     if (!unmatched.empty() && !options.allowUnmatched) return kExitDataError;
@@ -461,7 +448,9 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 
 }  // namespace
 
-// spektrel qc
+// spektrel qc. The standards come from --standards FILE, or from a
+// standards library (--library DB, standards_qc.h), which also records the
+// verdicts (--record), through StandardsSource and QcRecorder of qc_command.h.
 RegisteredCommand RegisterQcCommand(CLI::App& app) {
     auto options = std::make_shared<QcCommandOptions>();
     CLI::App* command = app.add_subcommand("qc", "Samples against their standards: differences, tolerances, verdicts, statistics");
@@ -502,10 +491,14 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
                 if (ValidUtf8Text(options->batch) != options->batch) {
                     throw UsageError("--batch " + Quoted(options->batch) + ": a label of UTF-8 text without control characters");
                 }
-                if (!options->library.path.empty()) {
-                    return RunQc(*options, std::make_unique<LibraryStandards>(options->library, options->standard));
+                if (options->library.path.empty()) {
+                    return RunQc(*options, std::make_unique<FileStandards>(options->standards, input), nullptr);
                 }
-                return RunQc(*options, std::make_unique<FileStandards>(options->standards, input));
+                auto library = std::make_unique<LibraryStandards>(options->library, options->standard);
+                std::unique_ptr<VerdictRecord> record;
+                if (options->record) record = std::make_unique<VerdictRecord>(library->Store(), options->batch);
+                VerdictRecord* recorder = record.get();
+                return RunQc(*options, std::move(library), recorder);
             }};
 }
 

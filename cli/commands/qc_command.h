@@ -17,6 +17,25 @@
 namespace spektrel::cli {
 
 // ===========================================================================
+// History for the trend chart
+// ===========================================================================
+
+// One earlier verdict of a standard.
+struct QcHistoryPoint {
+    std::string time;          // ISO 8601, as stored ("2027-01-01T12:00:00Z")
+    double deltaE00 = NAN;     // the sample's CIEDE2000 difference
+    double tolerance = NAN;    // the de00 bound that applied then; NaN for none
+    std::string verdict;       // "pass", "warn", "fail"
+    std::string label;         // batch label or sample id; may be empty
+};
+
+// The history of one standard, oldest first.
+struct QcHistorySeries {
+    std::string standardId, standardName;
+    std::vector<QcHistoryPoint> points;
+};
+
+// ===========================================================================
 // Standards
 // ===========================================================================
 
@@ -37,6 +56,12 @@ public:
     // primary first), which a run takes when its command line names none;
     // "" for none.
     virtual std::string IlluminantSet() const { return ""; }
+    // The earlier verdicts of the standards with these ids, for the
+    // report's trend chart; a file has none.
+    virtual std::vector<QcHistorySeries> History(const std::vector<std::string>& standardIds) {
+        (void)standardIds;
+        return {};
+    }
 };
 
 // The standards of one spectra file: each spectrum a standard, its id and
@@ -57,22 +82,28 @@ private:
 void ThrowQcError(int32_t status, const std::string& message);
 
 // ===========================================================================
-// History for the trend chart
+// A record of the verdicts
 // ===========================================================================
 
-// One earlier verdict of a standard.
-struct QcHistoryPoint {
-    std::string time;          // ISO 8601, as stored ("2027-01-01T12:00:00Z")
-    double deltaE00 = NAN;     // the sample's CIEDE2000 difference
-    double tolerance = NAN;    // the de00 bound that applied then; NaN for none
-    std::string verdict;       // "pass", "warn", "fail"
-    std::string label;         // batch label or sample id; may be empty
+// One compared sample as a record of the verdicts keeps it.
+struct QcRecordedPair {
+    SampleIdentity sample;
+    std::string standardId, standardName;
+    std::string verdict;  // "pass", "warn", "fail", "unmatched", "error"
+    std::string bound;    // the bound that failed or warned; empty for none
+    std::vector<std::pair<std::string, double>> values;  // column name and value (NaN: none)
 };
 
-// The history of one standard, oldest first.
-struct QcHistorySeries {
-    std::string standardId, standardName;
-    std::vector<QcHistoryPoint> points;
+// Where a run's verdicts go besides its output (a standards library's
+// history). Take is called for every sample as it is compared; Finish once
+// every sample file has been read to its end and the results were written,
+// so that a run that fails records nothing (a recorder keeps what it took
+// until then, in one transaction).
+class QcRecorder {
+public:
+    virtual ~QcRecorder() = default;
+    virtual void Take(const QcRecordedPair& pair) = 0;
+    virtual void Finish() = 0;
 };
 
 // ===========================================================================

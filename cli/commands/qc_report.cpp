@@ -96,7 +96,7 @@ std::string SpectraSvg(const QcReportPair& pair) {
                       "<title>Reflectance factor, 380 to 730 nm: sample solid, standard dashed; difference below</title>";
     svg += "<rect x=\"" + Coordinate(left) + "\" y=\"" + Coordinate(top) + "\" width=\"220\" height=\"110\" fill=\"none\" stroke=\"#999\"/>";
     svg += "<text x=\"2\" y=\"14\">" + Number(highest, 1) + "</text><text x=\"2\" y=\"118\">0</text>";
-    svg += "<text x=\"34\" y=\"130\">380</text><text x=\"232\" y=\"130\">730 nm</text>";
+    svg += "<text x=\"34\" y=\"130\">380</text><text x=\"254\" y=\"130\" text-anchor=\"end\">730 nm</text>";
     if (!pair.standardSpectrum.empty()) svg += curve(pair.standardSpectrum, "stroke=\"#555\" stroke-dasharray=\"4 3\"");
     svg += curve(pair.sampleSpectrum, "stroke=\"#1565c0\" stroke-width=\"1.5\"");
     if (!pair.standardSpectrum.empty()) {

@@ -22,39 +22,40 @@ public:
     LibraryStandards(const LibraryOptions& options, const std::string& standard);
 
     std::string Describe() const override;
-    std::vector<std::string> Files() const override { return {store_.Path()}; }
+    std::vector<std::string> Files() const override { return {store_->Path()}; }
     void AddTo(SpektrelQcComparison* comparison) override;
     std::string IlluminantSet() const override;
+    // The verdicts recorded against each standard, with the de00 bound it has now.
+    std::vector<QcHistorySeries> History(const std::vector<std::string>& standardIds) override;
 
-    StandardsStore& Store() { return store_; }
-    // The earlier verdicts of every standard the run used, for the trend chart.
-    std::vector<QcHistorySeries> History(SpektrelQcComparison* comparison);
+    // The open library, shared with a record of the run's verdicts.
+    const std::shared_ptr<StandardsStore>& Store() const { return store_; }
 
 private:
-    mutable StandardsStore store_;
+    std::shared_ptr<StandardsStore> store_;
     std::vector<std::string> names_;
+    SpektrelQcComparison* comparison_ = nullptr;  // the run's, once AddTo gave it the standards
 };
 
-// The verdicts of one qc run on their way into the library: gathered while
-// the run computes, written in one transaction at its end.
-class VerdictRecord {
+// qc --record: the verdicts of one run on their way into the library,
+// gathered while the run computes (in the library's temporary tables, not in
+// memory) and written in one transaction once the results are out.
+class VerdictRecord : public QcRecorder {
 public:
-    VerdictRecord(StandardsStore& store, const std::string& batch);
-    ~VerdictRecord();
+    VerdictRecord(std::shared_ptr<StandardsStore> store, const std::string& batch);
+    ~VerdictRecord() override;
     VerdictRecord(const VerdictRecord&) = delete;
     VerdictRecord& operator=(const VerdictRecord&) = delete;
 
-    // One pair of the run; samples without a standard or a verdict are not recorded.
-    void Add(SpektrelQcComparison* comparison, const SampleIdentity& sample, const SpektrelQcPair& pair,
-             const double* values);
-    // Writes the run; DataError saying that nothing was recorded otherwise.
-    void Commit();
-    std::size_t Count() const { return count_; }
+    // One pair of the run; samples without a standard or a verdict (unmatched, error) are not recorded.
+    void Take(const QcRecordedPair& pair) override;
+    // Writes the run and says so; DataError saying that nothing was recorded otherwise.
+    void Finish() override;
 
 private:
-    StandardsStore& store_;
+    std::shared_ptr<StandardsStore> store_;
+    std::string batch_;
     spektrel_qc_recording* recording_ = nullptr;
-    std::vector<std::string> columns_;
     std::size_t count_ = 0;
 };
 

@@ -20,7 +20,6 @@ each optionally ``@ILLUMINANT`` (one of ``illuminants``).
 import collections
 import ctypes
 import math
-import os
 
 from . import _arrays
 from . import _library

@@ -158,6 +158,16 @@ class AgreementTests(QcTestCase):
         self.assertClose(stats["P95"], percentile(de00s, 0.95), "p95")
         self.assertClose(stats["MAX"], max(de00s), "max")
         self.assertEqual(stats["FAILS"], sum(1 for v in de00s if v > 1.0))
+        self.assertNotIn("unused_standards", report)  # every standard has its sample
+
+    def test_unused_standards_are_listed_by_name(self):
+        result = self.qc("--standards", STANDARDS, SINGLE, "--format", "json", "--allow-unmatched", status=0)
+        report = json.loads(result.stdout)
+        unused = [(row["STANDARD_ID"], row["STANDARD_NAME"]) for row in report["unused_standards"]]
+        self.assertEqual(unused, [(i, n) for i, n in [("1001", "ivory 01"), ("1002", "sand 02"), ("1003", "slate blue"),
+                                                      ("1004", "leaf"), ("1005", "signal red"), ("1006", "graphite")]])
+        self.assertEqual(report["counts"]["UNUSED_STANDARDS"], 6)
+        self.assertIn("6 standards without a sample: 1001 (ivory 01), 1002 (sand 02)", result.stderr)
 
     def test_a_tolerance_under_another_illuminant_decides_with_it(self):
         standards = dict(lab_of(STANDARDS, "--illuminant", "A"))
