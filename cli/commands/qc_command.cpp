@@ -149,7 +149,12 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
         for (const std::string& item : Split(source->IlluminantSet(), ',')) {
             const std::size_t slash = item.find('/');
             if (slash == std::string::npos) continue;
-            ids.push_back(IlluminantByName(item.substr(0, slash)));
+            try {
+                ids.push_back(IlluminantByName(item.substr(0, slash)));
+            } catch (const UsageError& error) {
+                throw DataError(source->Describe() + ": the standards carry an illuminant this tool does not know (" +
+                                error.what() + "); give the illuminants with --illuminant and --also");
+            }
             names.push_back(IlluminantName(ids.back()));
             observers.push_back(ObserverByDegrees(item.substr(slash + 1)));
         }

@@ -56,7 +56,7 @@ void CheckStandardName(const std::string& name) {
     CheckText(name, "the standard's name");
 }
 
-// "D65/10,A/10": illuminant names made of letters, digits and '-', each with
+// "D65/10,A/10": illuminant names made of letters, digits, '-' and '_', each with
 // the 2° or 10° observer (10 when left out). Whether a name is one the
 // colour functions know is for the caller that maps it to an illuminant.
 std::string CheckIlluminantSet(const std::string& illuminants) {
@@ -75,7 +75,7 @@ std::string CheckIlluminantSet(const std::string& illuminants) {
             item = readers::Trim(item.substr(0, slash));
         }
         bool word = !item.empty();
-        for (char c : item) word = word && (std::isalnum(static_cast<unsigned char>(c)) || c == '-');
+        for (char c : item) word = word && (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_');
         if (!word || (observer != "2" && observer != "10")) {
             BadOption("the illuminant set " + Shown(text) + ": " + Shown(text.substr(start, end - start)) +
                     " is not ILLUMINANT/OBSERVER (for example D65/10 or A/2)");
