@@ -167,6 +167,7 @@ Database::Database(const std::string& path, bool create, int busyTimeoutMs)
         sqlite3_busy_timeout(db_, busyTimeoutMs_);
         CheckAndMigrate(create);
         Execute("PRAGMA foreign_keys = ON");
+        KeepWriteAheadLog();
     } catch (...) {
         sqlite3_close(db_);
         throw;
@@ -205,6 +206,18 @@ void Database::InReadTransaction(const std::function<void()>& body) {
         throw;
     }
     Execute("COMMIT");
+}
+
+// A library copied from elsewhere, or one of an older version, may be in
+// rollback-journal mode; it is put into write-ahead-log mode once it can be
+// (the change needs the file to itself, so another process's use postpones it).
+void Database::KeepWriteAheadLog() {
+    if (sqlite3_db_readonly(db_, "main") == 1) return;
+    {
+        Statement mode(*this, "PRAGMA journal_mode");
+        if (mode.Step() && mode.Text(0) == "wal") return;
+    }
+    sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
 }
 
 std::int32_t Database::PragmaNumber(const char* pragma) {

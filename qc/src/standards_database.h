@@ -97,6 +97,7 @@ public:
 
 private:
     void CheckAndMigrate(bool create);
+    void KeepWriteAheadLog();
     std::int32_t PragmaNumber(const char* pragma);
 
     std::string path_;

@@ -69,6 +69,7 @@ TEST(StandardsSchema, AnOlderVersionIsMigratedKeepingItsStandards) {
     }
     RawDatabase raw(path);
     EXPECT_EQ(raw.Value("PRAGMA user_version"), std::to_string(spektrel_qc_standards_schema_version()));
+    EXPECT_EQ(raw.Value("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(raw.Value("SELECT tolerances FROM standards"), "de00<=1");
     EXPECT_EQ(raw.Value("SELECT count(*) FROM verdicts"), "1");
 }
