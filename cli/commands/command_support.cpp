@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
+#include "spektrel_host.h"
 #include "spektrel_host.h"
 
 namespace spektrel::cli {
@@ -180,6 +182,50 @@ int SampleErrorStatus() {
 }
 
 }  // namespace
+
+// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite
+// by the host rule of the formula.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int32_t formula, int count, const char* option) {
+    std::string normalised = text;
+    for (char& c : normalised) c = c == ',' ? ':' : c;
+    const std::vector<std::string> parts = Split(normalised, ':');
+    std::array<float, 3> values{1.0f, 1.0f, 1.0f};
+    bool ok = static_cast<int>(parts.size()) == count;
+    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
+        const std::optional<double> value = ParseDecimal(parts[i]);
+        ok = value.has_value();
+        if (ok) values[i] = static_cast<float>(*value);
+    }
+    if (!ok) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
+                         (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
+    }
+    char message[256];
+    if (spektrel_host_check_delta_e_factors(formula, values[0], values[1], values[2], message, sizeof message) !=
+        SPEKTREL_HOST_ACCEPTED) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + ": " + message);
+    }
+    return DeltaEFactors{values[0], values[1], values[2]};
+}
+
+void AddDeltaEFactorOptions(CLI::App& command, DeltaEFactorOptions& factors) {
+    command.add_option("--cmc", factors.cmc, "CMC factors l:c")->capture_default_str();
+    command.add_option("--cie94", factors.cie94, "CIE94 factors kL:kC:kH")->capture_default_str();
+    command.add_option("--ciede2000", factors.ciede2000, "CIEDE2000 factors kL:kC:kH")->capture_default_str();
+}
+
+DeltaEFactorSet ResolveDeltaEFactors(const DeltaEFactorOptions& factors) {
+    return {ParseDeltaEFactors(factors.cmc, DELTA_E_CMC, 2, "--cmc"),
+            ParseDeltaEFactors(factors.cie94, DELTA_E_CIE94, 3, "--cie94"),
+            ParseDeltaEFactors(factors.ciede2000, DELTA_E_CIEDE2000, 3, "--ciede2000")};
+}
+
+// Factors for a heading: "2:1".
+std::string DeltaEFactorText(const DeltaEFactors& factors, int count) {
+    std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
+    if (count == 3) text += ":" + ShortestFloat(factors.kH);
+    return text;
+}
 
 // A failed file's rows are discarded from the mark taken before it.
 void ForEachFile(const std::vector<std::string>& files, ResultOutput& output, ResultTable& table,

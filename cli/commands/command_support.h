@@ -78,6 +78,31 @@ struct Colorimetry {
     std::string Label() const;
 };
 
+// --cmc, --cie94, --ciede2000 as given.
+struct DeltaEFactorOptions {
+    std::string cmc = "2:1";
+    std::string cie94 = "1:1:1";
+    std::string ciede2000 = "1:1:1";
+};
+
+// The checked factors of the three parametric formulas.
+struct DeltaEFactorSet {
+    DeltaEFactors cmc{}, cie94{}, ciede2000{};
+};
+
+// Adds --cmc, --cie94 and --ciede2000 to a command that computes colour differences.
+void AddDeltaEFactorOptions(CLI::App& command, DeltaEFactorOptions& factors);
+
+// The three factor options checked (ParseDeltaEFactors); UsageError naming the option otherwise.
+DeltaEFactorSet ResolveDeltaEFactors(const DeltaEFactorOptions& factors);
+
+// Parametric factors of a colour-difference option, "l:c" (count 2) or
+// "kL:kC:kH" (count 3), ':' or ',' between, checked by the host rule of the
+// DeltaEFormula `formula`; UsageError naming `option` otherwise.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int32_t formula, int count, const char* option);
+// The factors as a heading writes them: "2:1", "1:1:1".
+std::string DeltaEFactorText(const DeltaEFactors& factors, int count);
+
 // table, csv, json or cgats; UsageError otherwise.
 OutputFormat ParseOutputFormat(const std::string& name);
 // percent or factor, nothing for ""; UsageError otherwise.

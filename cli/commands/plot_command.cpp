@@ -45,33 +45,6 @@ constexpr std::size_t kMostCurves = 200;
 constexpr double kPlotLeft = 70.0, kPlotTop = 60.0, kPlotWidth = 560.0, kPlotHeight = 360.0;
 constexpr double kLegendLeft = 670.0, kLegendRowHeight = 36.0, kWidth = 1000.0;
 
-// Text made safe for XML character data and attribute values: markup
-// characters escaped; bytes that are not UTF-8 and control characters are
-// U+FFFD (ValidUtf8Text), and so are U+FFFE and U+FFFF, which XML 1.0 does not
-// allow either, since an XML parser rejects the whole file for any of them.
-std::string XmlEscape(const std::string& input) {
-    const std::string text = ValidUtf8Text(input);
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default:
-                if (text.compare(at, 3, "\xEF\xBF\xBE") == 0 || text.compare(at, 3, "\xEF\xBF\xBF") == 0) {
-                    out += kReplacementCharacter;
-                    at += 2;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
-
 // One decimal is plenty for coordinates.
 std::string Coordinate(double value) {
     return FixedDecimals(value, 1);

@@ -24,6 +24,8 @@ struct Cell {
     float number = 0.0f;   // numeric cells, exactly as the library returned them
 };
 
+struct TrailingTable;
+
 struct ResultTable {
     std::string title;                                          // first line for people
     std::vector<std::pair<std::string, std::string>> keywords;  // CGATS keywords, JSON settings
@@ -31,6 +33,10 @@ struct ResultTable {
     std::vector<Column> columns;
     std::vector<std::vector<Cell>> rows;
     std::vector<std::string> rowGroups;  // optional: people see one small table per group
+    // Tables that follow the rows, such as a summary: in JSON a key of the
+    // object each, in CGATS a further table each, for people after a blank
+    // line; CSV holds one table and leaves them out.
+    std::vector<TrailingTable> trailing;
 
     // Adds a column and returns its index.
     std::size_t AddColumn(const std::string& key, const std::string& heading, bool numeric = true,
@@ -39,6 +45,13 @@ struct ResultTable {
     std::size_t AddRow(const std::string& group = "");
     void SetText(std::size_t row, std::size_t column, const std::string& text);
     void SetNumber(std::size_t row, std::size_t column, float number);
+};
+
+// A table after the rows: its JSON key, and whether JSON holds its one row as an object rather than an array.
+struct TrailingTable {
+    std::string name;
+    ResultTable table;
+    bool single = false;
 };
 
 // The output formats of every command.
@@ -65,7 +78,9 @@ std::string CsvRows(const ResultTable& table);
 // A JSON object with the keywords and one object per row.
 std::string JsonHead(const ResultTable& table);
 std::string JsonRows(const ResultTable& table, std::size_t rowsBefore);
-std::string JsonTail(std::size_t totalRows);
+std::string JsonTail(std::size_t totalRows, const std::string& trailing = "");
+// The trailing tables as further keys of the JSON object.
+std::string JsonTrailing(const ResultTable& table);
 // One CGATS.17 table; every text quoted, NUMBER_OF_SETS from `totalRows`.
 std::string CgatsHead(const ResultTable& table, std::size_t totalRows);
 std::string CgatsRows(const ResultTable& table);

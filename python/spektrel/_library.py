@@ -330,3 +330,54 @@ def library():
 def library_path():
     """Return the path (or loader name) the library was loaded from, or None."""
     return _loaded_path
+
+
+def sibling_candidates(environment_variable, stem):
+    """Where a library of this project beside libspektrel is looked for.
+
+    The file named by ``environment_variable`` alone when it is set; else the
+    library ``stem`` in the folder of the loaded libspektrel and of every place
+    of its search plan, and last the bare names for the system loader.
+    """
+    explicit = os.environ.get(environment_variable)
+    if explicit:
+        return [explicit]
+    found = []
+    places = [library_path()] if library_path() else []
+    places += [place.path for place in search_plan()]
+    for path in places:
+        folder = os.path.dirname(path)
+        if not folder or "*" in path:
+            continue
+        for name in _library_names(sys.platform, stem):
+            candidate = os.path.join(folder, name)
+            if candidate not in found:
+                found.append(candidate)
+    found += [name for name in _library_names(sys.platform, stem)[1:]]
+    return found
+
+
+def load_sibling(environment_variable, stem, probe, what):
+    """Loads the first usable library of ``sibling_candidates`` that has the symbol ``probe``.
+
+    Returns the ``ctypes.CDLL``; raises LibraryNotFoundError listing every
+    place looked at, and why each was passed over, naming the library as ``what``.
+    """
+    looked = []
+    for candidate in sibling_candidates(environment_variable, stem):
+        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
+        if not is_name and not os.path.isfile(candidate):
+            looked.append("%s (no such file)" % candidate)
+            continue
+        try:
+            handle = ctypes.CDLL(candidate)
+        except OSError as error:
+            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
+            continue
+        if not hasattr(handle, probe):
+            looked.append("%s (not the %s)" % (candidate, what))
+            continue
+        return handle
+    raise LibraryNotFoundError(
+        "the Spektrel %s was not found; set %s to the full path of lib%s. Looked at:\n  %s"
+        % (what, environment_variable, stem, "\n  ".join(looked)), looked)

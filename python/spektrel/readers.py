@@ -14,7 +14,6 @@ checkout, the system loader.
 import collections
 import ctypes
 import os
-import sys
 import warnings
 
 from . import _library
@@ -79,22 +78,7 @@ class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values"))
 
 def _candidates():
     """Where to look: the environment variable, else beside each place of the Spektrel library's search."""
-    explicit = os.environ.get(ENVIRONMENT_VARIABLE)
-    if explicit:
-        return [explicit]
-    found = []
-    places = [_library.library_path()] if _library.library_path() else []
-    places += [place.path for place in _library.search_plan()]
-    for path in places:
-        folder = os.path.dirname(path)
-        if not folder or "*" in path:
-            continue
-        for name in _library._library_names(sys.platform, "spektrel_readers"):
-            candidate = os.path.join(folder, name)
-            if candidate not in found:
-                found.append(candidate)
-    found += [name for name in _library._library_names(sys.platform, "spektrel_readers")[1:]]
-    return found
+    return _library.sibling_candidates(ENVIRONMENT_VARIABLE, "spektrel_readers")
 
 
 def _declare(handle):
@@ -140,27 +124,9 @@ def readers_library():
     global _loaded
     if _loaded is not None:
         return _loaded
-    looked = []
-    for candidate in _candidates():
-        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
-        if not is_name and not os.path.isfile(candidate):
-            looked.append("%s (no such file)" % candidate)
-            continue
-        try:
-            handle = ctypes.CDLL(candidate)
-        except OSError as error:
-            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
-            continue
-        if not hasattr(handle, "spektrel_readers_open"):
-            looked.append("%s (not the reader library)" % candidate)
-            continue
-        _loaded = _declare(handle)
-        return _loaded
-    raise _library.LibraryNotFoundError(
-        "the Spektrel reader library was not found; set %s to the full path of libspektrel_readers. "
-        "Looked at:\n  %s" % (ENVIRONMENT_VARIABLE, "\n  ".join(looked)),
-        looked,
-    )
+    _loaded = _declare(_library.load_sibling(ENVIRONMENT_VARIABLE, "spektrel_readers", "spektrel_readers_open",
+                                              "reader library"))
+    return _loaded
 
 
 def _text(value):
