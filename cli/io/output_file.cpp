@@ -43,9 +43,17 @@ bool IsStandardOutput(const std::string& path) {
     return path.empty() || path == "-";
 }
 
+// The null device under any name: results sent there are discarded, as a
+// script or a benchmark means by -o /dev/null; it is never replaced.
+bool IsNullDevice(const std::string& path) {
+    struct stat target {}, null {};
+    return ::stat(path.c_str(), &target) == 0 && S_ISCHR(target.st_mode) &&
+           ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && target.st_rdev == null.st_rdev;
+}
+
 // The host layer's refusals, a directory and a missing place said as "cannot create".
 void CheckOutputFile(const std::string& path) {
-    if (IsStandardOutput(path)) return;
+    if (IsStandardOutput(path) || IsNullDevice(path)) return;
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         throw OutputError(path + ": cannot create: " + std::strerror(EISDIR));
@@ -68,6 +76,11 @@ OutputFile::OutputFile(const std::string& path)
         return;
     }
     CheckOutputFile(path_);
+    if (IsNullDevice(path_)) {
+        discard_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (discard_ < 0) throw OutputError(path_ + ": cannot open: " + std::strerror(errno));
+        return;
+    }
     for (const std::string& temporary : FindUnfinishedWrites(path_)) {
         diagnostics().Warn(temporary + ": left behind by a run writing " + path_ +
                            " that was killed before it finished; " + path_ +
@@ -89,6 +102,7 @@ OutputFile::OutputFile(const std::string& path)
 OutputFile::~OutputFile() {
     if (replacement_ != nullptr) spektrel_host_replacement_end(replacement_, 0, nullptr, 0);
     if (inPlace_ >= 0) ::close(inPlace_);
+    if (discard_ >= 0) ::close(discard_);
 }
 
 void OutputFile::Write(const char* data, std::size_t size) {
@@ -100,6 +114,7 @@ void OutputFile::Write(const char* data, std::size_t size) {
         }
         return;
     }
+    if (discard_ >= 0) return;
     const int descriptor = inPlace_ >= 0 ? inPlace_ : STDOUT_FILENO;
     if (!WriteAll(descriptor, data, size)) {
         if (inPlace_ >= 0) FailInPlace("cannot write the results");
@@ -111,6 +126,7 @@ void OutputFile::Write(const char* data, std::size_t size) {
 // The rename, or the end of the copy in place; standard output is flushed to
 // disk where it is a file (a pipe or a terminal has no disk to reach).
 void OutputFile::Commit() {
+    if (discard_ >= 0) return;
     if (replacement_ != nullptr) {
         char message[kMessageSize];
         const int32_t status = spektrel_host_replacement_end(replacement_, 1, message, sizeof message);

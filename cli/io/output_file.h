@@ -33,7 +33,8 @@ void TakeClosedStandardDescriptors();
 // Refuses with an OutputError, before anything is read, a results file that
 // cannot be replaced faithfully (read-only, even for root; a FIFO, a device,
 // a directory; more than one hard link; an owner this process cannot keep)
-// or created (a missing or closed directory). Standard output passes.
+// or created (a missing or closed directory). Standard output and the null
+// device pass.
 void CheckOutputFile(const std::string& path);
 
 // Results on their way to a file or to standard output; Commit makes them
@@ -60,6 +61,7 @@ private:
     SpektrelHostReplacement* replacement_ = nullptr;
     int inPlace_ = -1;  // the target itself, where no new file can be made beside it
     std::size_t inPlaceSize_ = 0;
+    int discard_ = -1;  // the null device: results discarded
 };
 
 }  // namespace spektrel::cli

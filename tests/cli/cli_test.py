@@ -932,6 +932,18 @@ class OutputFileTests(ToolTestCase):
         os.chmod(path, mode)
         return path
 
+    def test_the_null_device_takes_the_results_and_stays_itself(self):
+        # -o /dev/null, as benchmarks and scripts write it: the results are
+        # discarded, the device is neither replaced nor removed.
+        before = os.stat(os.devnull)
+        for output_format in self.FORMATS:
+            with self.subTest(format=output_format):
+                result = subprocess.run([TOOL, "color", fixture("samples_percent.cgats"), "--format", output_format,
+                                         "-o", os.devnull], capture_output=True, text=True, timeout=20)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = os.stat(os.devnull)
+                self.assertEqual((after.st_ino, after.st_rdev, after.st_mode), (before.st_ino, before.st_rdev, before.st_mode))
+
     def test_targets_that_cannot_be_kept_are_refused_before_any_input_is_read(self):
         old = b"old results\n"
         fifo = os.path.join(self.temporary, "results.fifo")
@@ -946,7 +958,7 @@ class OutputFileTests(ToolTestCase):
             ("read-only, even for root", self.write("read-only.csv", old, 0o444), ["color", missing],
              ["read-only", "0444"]),
             ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)"]),
-            ("a device", os.devnull, ["color", missing], ["a character device"]),
+            ("a device", "/dev/zero", ["color", missing], ["a character device"]),
             ("a directory", self.temporary, ["color", missing], ["cannot create", "Is a directory"]),
             ("hard-linked", linked, ["color", missing], ["2 hard links"]),
             ("an input", sample, ["color", sample], ["is also the input"]),
