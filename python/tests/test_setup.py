@@ -15,9 +15,9 @@ def setup_module(monkeypatch):
     """setup.py loaded without running setup()."""
     setuptools = pytest.importorskip("setuptools")
     monkeypatch.setattr(setuptools, "setup", lambda **arguments: None)
-    spec = importlib.util.spec_from_file_location("spektrel_setup_under_test", SETUP)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("spektrel_setup_under_test", SETUP)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 
