@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "common/diagnostics.h"
 #include "common/errors.h"
+#include "io/output_file.h"
 #include "spektrel_version.h"
 
 namespace spektrel::cli {
@@ -93,25 +95,26 @@ int main(int argc, char** argv) {
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
     // reported like a full disk, instead of the signal ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    TakeClosedStandardDescriptors();
     try {
         return Run(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << "spektrel: usage error: " << error.what() << '\n';
+        diagnostics().Fail("usage error", error.what());
         return kExitUsageError;
     } catch (const OutputError& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitResultsNotWritten;
     } catch (const CalibrationNotUpdatedError& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitCalibrationNotUpdated;
     } catch (const DataError& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitDataError;
     } catch (const std::bad_alloc&) {
-        std::cerr << "spektrel: error: out of memory\n";
+        diagnostics().Fail("error", "out of memory");
         return kExitDataError;
     } catch (const std::exception& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitDataError;
     }
 }

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          liblcms2-dev libcli11-dev libpugixml-dev libsqlite3-dev python3 python3-pytest python3-numpy
+          liblcms2-dev libcli11-dev libexpat1-dev libsqlite3-dev python3 python3-pytest python3-numpy
           python3-dask python3-distributed groff-base chromium poppler-utils)
 packages+=("$@")
 

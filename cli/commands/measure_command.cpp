@@ -9,7 +9,6 @@
 #include "common/errors.h"
 #include "common/illuminants.h"
 #include "common/text.h"
-#include "io/file_replacement.h"
 #include "io/record_files.h"
 #include "library/exports.h"
 #include "library/result_codes.h"
@@ -52,7 +51,7 @@ std::string HexText(int32_t value) {
 // Names the temporary files that killed updates of the calibration left
 // beside it. They are not deleted: one may belong to an update running now.
 void ReportUnfinishedUpdates(const std::string& calibrationFile) {
-    for (const std::string& temporary : FindUnfinishedReplacements(calibrationFile)) {
+    for (const std::string& temporary : FindUnfinishedWrites(calibrationFile)) {
         diagnostics().Warn(temporary + ": left behind by an update of " + calibrationFile +
                            " that was killed before it finished; " + calibrationFile +
                            " itself is whole (the old or the new record) and this file is not needed: "
@@ -91,7 +90,13 @@ int RunMeasure(const MeasureCommandOptions& options) {
     std::vector<std::string> inputs = options.rawFiles;
     inputs.insert(inputs.end(),
                   {options.instrumentFile, options.calibrationFile, options.colorimetry.userIlluminantFile});
-    RefuseOutputOverInputs(options.output.output, inputs);
+    try {
+        RefuseOutputOverInputs(options.output.output, inputs);
+    } catch (const OutputError& error) {
+        if (!options.updateCalibration) throw;
+        throw OutputError(std::string(error.what()) + "; " + options.calibrationFile +
+                          " was not updated (it is unchanged)");
+    }
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const int32_t densityStatus = ResolveDensityStatus(options.status);
 

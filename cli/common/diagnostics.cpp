@@ -13,23 +13,32 @@ constexpr std::size_t kShownSampleErrors = 25;
 
 }  // namespace
 
+void Diagnostics::Line(const char* prefix, const std::string& message) {
+    std::cerr << prefix << ValidUtf8Text(message) << '\n';
+}
+
 // Writes one warning line to stderr.
 void Diagnostics::Warn(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::cerr << "spektrel: warning: " << message << '\n';
+    Line("spektrel: warning: ", message);
+}
+
+void Diagnostics::Fail(const char* kind, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Line((std::string("spektrel: ") + kind + ": ").c_str(), message);
 }
 
 // Writes one informational line to stderr.
 void Diagnostics::Note(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!quiet_) std::cerr << "spektrel: note: " << message << '\n';
+    if (!quiet_) Line("spektrel: note: ", message);
 }
 
 // Counts a failed sample and prints it while the count is small.
 void Diagnostics::SampleError(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++sampleErrors_;
-    if (sampleErrors_ <= kShownSampleErrors) std::cerr << "spektrel: error: " << message << '\n';
+    if (sampleErrors_ <= kShownSampleErrors) Line("spektrel: error: ", message);
 }
 
 // Summarises the per-sample errors that were counted but not printed.
@@ -64,7 +73,7 @@ void Diagnostics::FinishFiles() {
 // One progress line on stderr.
 void Diagnostics::Progress(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!quiet_) std::cerr << "spektrel: " << message << '\n';
+    if (!quiet_) Line("spektrel: ", message);
 }
 
 // Replaces what an output format cannot hold, and says so.

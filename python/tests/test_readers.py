@@ -15,7 +15,7 @@ FIXTURES = os.path.join(SOURCE_ROOT, "tests", "readers", "fixtures")
 
 try:
     readers.readers_library()
-except spektrel.LibraryNotFoundError as error:  # built without pugixml
+except spektrel.LibraryNotFoundError as error:  # built without expat
     pytest.skip("reader library not built: %s" % error, allow_module_level=True)
 
 

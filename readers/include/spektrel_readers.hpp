@@ -7,7 +7,10 @@
 // bounded; nothing a file names (an include directive, a DTD, an entity) is
 // ever opened. CGATS, ArgyllCMS and row-per-spectrum CSV files are read in
 // chunks, so memory does not grow with the number of samples; a CxF3 document
-// and a column-per-spectrum CSV file are held whole, within the limits below.
+// is parsed as a stream, its spectra kept compactly until its end (at most
+// 4 times its size plus 64 MiB), and a column-per-spectrum CSV file is held
+// whole, within the limits below. Files are UTF-8; UTF-16 is read in CxF3
+// documents and refused, by name, elsewhere, as are UTF-32 and binary data.
 #ifndef SPEKTREL_READERS_HPP
 #define SPEKTREL_READERS_HPP
 

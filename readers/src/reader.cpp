@@ -63,6 +63,7 @@ void Reader::State::Open(std::unique_ptr<ByteSource> bytes) {
     const Format format = context.options.format != Format::Automatic
                               ? context.options.format
                               : DetectFormat(first, nameForExtension);
+    if (const std::optional<std::string> fault = FindEncodingFault(first, format)) context.Fail(0, "", *fault);
     context.info.format = format;
     switch (format) {
         case Format::Cxf3:

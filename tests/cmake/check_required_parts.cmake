@@ -14,7 +14,7 @@ endforeach()
 # hidden package, Debian package named, part named, the option that leaves
 # it out (named in the message) + the options of the parts that need it
 set(cases
-  pugixml   libpugixml-dev   "measurement-file readers"  SPEKTREL_BUILD_READERS+SPEKTREL_BUILD_TOOLS
+  EXPAT     libexpat1-dev    "measurement-file readers"  SPEKTREL_BUILD_READERS+SPEKTREL_BUILD_TOOLS
   CLI11     libcli11-dev     "command-line tool"         SPEKTREL_BUILD_TOOLS
   benchmark libbenchmark-dev "benchmarks"                SPEKTREL_BUILD_TOOLS)
 

@@ -18,10 +18,10 @@
 
 namespace spektrel::readers::testing {
 
-// Whether this build reads CxF3: a build for a target without pugixml (the
+// Whether this build reads CxF3: a build for a target without expat (the
 // Windows cross builds) refuses CxF3 documents instead.
 inline constexpr bool kReadsCxf3 = SPEKTREL_READERS_CXF3 != 0;
-inline constexpr const char* kNoCxf3Reason = "this build has no CxF3 reader (no pugixml for its target)";
+inline constexpr const char* kNoCxf3Reason = "this build has no CxF3 reader (no expat for its target)";
 
 inline std::string Fixture(const std::string& name) { return std::string(SPEKTREL_READERS_FIXTURES) + "/" + name; }
 
