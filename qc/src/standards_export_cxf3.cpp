@@ -1,9 +1,6 @@
 // Standards written out as a CxF3 (ISO 17972-1) document of reflectance spectra.
-#include <pugixml.hpp>
-
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 #include "standards_library.h"
 
@@ -19,6 +16,25 @@ std::string Shortest(Number value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+// Text for XML content and attribute values. What the library stores is
+// valid UTF-8 without control characters, so the five markup characters are
+// all there is to escape.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
 }
 
 // The start and step of the files' own grid when every standard has it and
@@ -47,28 +63,16 @@ std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const 
         start = 380.0;
         step = 10.0;
     }
-    pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node root = document.append_child("cc:CxF");
-    root.append_attribute("xmlns:cc") = kCoreNamespace;
-    pugi::xml_node information = root.append_child("cc:FileInformation");
-    information.append_child("cc:Creator").text() = "spektrel";
-    information.append_child("cc:CreationDate").text() = UtcNow().c_str();
-    information.append_child("cc:Description").text() = description.c_str();
-    pugi::xml_node resources = root.append_child("cc:Resources");
-    pugi::xml_node objects = resources.append_child("cc:ObjectCollection");
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cc:CxF xmlns:cc=\"" + std::string(kCoreNamespace) +
+                      "\">\n  <cc:FileInformation>\n    <cc:Creator>spektrel</cc:Creator>\n    <cc:CreationDate>" +
+                      UtcNow() + "</cc:CreationDate>\n    <cc:Description>" + Escaped(description) +
+                      "</cc:Description>\n  </cc:FileInformation>\n  <cc:Resources>\n    <cc:ObjectCollection>\n";
     for (std::size_t s = 0; s < standards.size(); ++s) {
         const StoredStandard& standard = standards[s];
-        pugi::xml_node object = objects.append_child("cc:Object");
-        object.append_attribute("ObjectType") = "Standard";
-        object.append_attribute("Name") = standard.name.c_str();
-        object.append_attribute("Id") = std::to_string(s + 1).c_str();
-        object.append_child("cc:CreationDate").text() = standard.addedAt.c_str();
-        pugi::xml_node spectrum = object.append_child("cc:ColorValues").append_child("cc:ReflectanceSpectrum");
-        spectrum.append_attribute("ColorSpecification") = kSpecificationId;
-        spectrum.append_attribute("StartWL") = Shortest(start).c_str();
+        out += "      <cc:Object ObjectType=\"Standard\" Name=\"" + Escaped(standard.name) + "\" Id=\"" +
+               std::to_string(s + 1) + "\">\n        <cc:CreationDate>" + Escaped(standard.addedAt) +
+               "</cc:CreationDate>\n        <cc:ColorValues>\n          <cc:ReflectanceSpectrum ColorSpecification=\"" +
+               kSpecificationId + "\" StartWL=\"" + Shortest(start) + "\">";
         // CxF3 holds reflectance factors: the written values over the file's scale.
         std::string values;
         if (native) {
@@ -78,17 +82,14 @@ std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const 
         } else {
             for (float value : standard.spectrum) values += (values.empty() ? "" : " ") + Shortest(value);
         }
-        spectrum.text() = values.c_str();
+        out += values + "</cc:ReflectanceSpectrum>\n        </cc:ColorValues>\n      </cc:Object>\n";
     }
-    pugi::xml_node specification =
-        resources.append_child("cc:ColorSpecificationCollection").append_child("cc:ColorSpecification");
-    specification.append_attribute("Id") = kSpecificationId;
-    pugi::xml_node range = specification.append_child("cc:MeasurementSpec").append_child("cc:WavelengthRange");
-    range.append_attribute("StartWL") = Shortest(start).c_str();
-    range.append_attribute("Increment") = Shortest(step).c_str();
-    std::ostringstream out;
-    document.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    out += "    </cc:ObjectCollection>\n    <cc:ColorSpecificationCollection>\n      <cc:ColorSpecification Id=\"" +
+           std::string(kSpecificationId) + "\">\n        <cc:MeasurementSpec>\n          <cc:WavelengthRange StartWL=\"" +
+           Shortest(start) + "\" Increment=\"" + Shortest(step) +
+           "\"/>\n        </cc:MeasurementSpec>\n      </cc:ColorSpecification>\n    </cc:ColorSpecificationCollection>\n"
+           "  </cc:Resources>\n</cc:CxF>\n";
+    return out;
 }
 
 }  // namespace spektrel::qc
