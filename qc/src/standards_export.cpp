@@ -7,7 +7,6 @@
 namespace spektrel::qc {
 namespace {
 
-// The shortest text that reads back as the same number.
 template <typename Number>
 std::string Shortest(Number value) {
     char buffer[64];
@@ -46,6 +45,14 @@ bool SharedNativeGrid(const std::vector<StoredStandard>& standards) {
 }
 
 }  // namespace
+
+std::string ShortestText(double value) {
+    return Shortest(value);
+}
+
+std::string ShortestText(float value) {
+    return Shortest(value);
+}
 
 std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const std::string& description) {
     const bool native = SharedNativeGrid(standards);

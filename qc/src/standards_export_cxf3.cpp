@@ -1,5 +1,4 @@
 // Standards written out as a CxF3 (ISO 17972-1) document of reflectance spectra.
-#include <charconv>
 #include <cmath>
 
 #include "standards_library.h"
@@ -9,14 +8,6 @@ namespace {
 
 constexpr const char* kCoreNamespace = "http://colorexchangeformat.com/CxF3-core";
 constexpr const char* kSpecificationId = "CS_Standards";
-
-// The shortest text that reads back as the same number.
-template <typename Number>
-std::string Shortest(Number value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 // Text for XML content and attribute values. What the library stores is
 // valid UTF-8 without control characters, so the five markup characters are
@@ -72,21 +63,21 @@ std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const 
         out += "      <cc:Object ObjectType=\"Standard\" Name=\"" + Escaped(standard.name) + "\" Id=\"" +
                std::to_string(s + 1) + "\">\n        <cc:CreationDate>" + Escaped(standard.addedAt) +
                "</cc:CreationDate>\n        <cc:ColorValues>\n          <cc:ReflectanceSpectrum ColorSpecification=\"" +
-               kSpecificationId + "\" StartWL=\"" + Shortest(start) + "\">";
+               kSpecificationId + "\" StartWL=\"" + ShortestText(start) + "\">";
         // CxF3 holds reflectance factors: the written values over the file's scale.
         std::string values;
         if (native) {
             for (double value : standard.nativeValues) {
-                values += (values.empty() ? "" : " ") + Shortest(value / standard.nativeDivisor);
+                values += (values.empty() ? "" : " ") + ShortestText(value / standard.nativeDivisor);
             }
         } else {
-            for (float value : standard.spectrum) values += (values.empty() ? "" : " ") + Shortest(value);
+            for (float value : standard.spectrum) values += (values.empty() ? "" : " ") + ShortestText(value);
         }
         out += values + "</cc:ReflectanceSpectrum>\n        </cc:ColorValues>\n      </cc:Object>\n";
     }
     out += "    </cc:ObjectCollection>\n    <cc:ColorSpecificationCollection>\n      <cc:ColorSpecification Id=\"" +
            std::string(kSpecificationId) + "\">\n        <cc:MeasurementSpec>\n          <cc:WavelengthRange StartWL=\"" +
-           Shortest(start) + "\" Increment=\"" + Shortest(step) +
+           ShortestText(start) + "\" Increment=\"" + ShortestText(step) +
            "\"/>\n        </cc:MeasurementSpec>\n      </cc:ColorSpecification>\n    </cc:ColorSpecificationCollection>\n"
            "  </cc:Resources>\n</cc:CxF>\n";
     return out;

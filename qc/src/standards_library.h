@@ -113,6 +113,11 @@ private:
 // one grid and scale, else the 36 bands as factors.
 std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const std::string& description);
 
+// The shortest text that reads back as the same number (std::to_chars), as
+// the exports write values so that the readers read them back exactly.
+std::string ShortestText(double value);
+std::string ShortestText(float value);
+
 // Every standard as one CxF3 document the readers read back as the same 36
 // bands: reflectance factors on the files' own grid when all standards share
 // one of even steps, else the 36 bands.
