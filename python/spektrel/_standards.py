@@ -346,6 +346,21 @@ class StandardsLibrary:
                 raise KeyError(name) from error
             raise
 
+    def standards(self, names=None):
+        """Standards of the library as :func:`spektrel.qc.compare` takes them.
+
+        A dict with ``values`` (float64 array of shape (N, 36)), ``ids`` and
+        ``names`` (each standard's name, which samples match by id or by
+        name, as ``spektrel qc --library`` matches them) and ``tolerances``
+        (their own); every standard, or those of ``names``.
+        """
+        chosen = [self.get(name) for name in (self.names() if names is None else names)]
+        if not chosen:
+            raise StandardsLibraryError("%s: the library holds no standards" % self.path, 1)
+        return {"values": _array([[float(v) for v in standard.spectrum] for standard in chosen], "float64"),
+                "ids": [standard.name for standard in chosen], "names": [standard.name for standard in chosen],
+                "tolerances": [standard.tolerances or None for standard in chosen]}
+
     def export(self, name=None, format="cgats"):
         """One standard (or all, for None) as CGATS.17 (``"cgats"``) or CxF3 (``"cxf3"``) text
         that :func:`spektrel.read_spectra` reads back as the same 36 bands."""

@@ -108,6 +108,21 @@ def test_recorded_verdicts_come_back_as_history(library, standards_file):
     assert library.history("Warm").verdicts == []
 
 
+def test_library_standards_go_into_compare_with_their_own_tolerances(library, standards_file):
+    library.add_file(standards_file, tolerances="de00<=0.5")
+    library.add("Tight", numpy.full(36, 0.3), tolerances="de00<=0.01")
+    warm = library["Warm"].spectrum.astype(numpy.float64)
+    samples = {"values": numpy.array([warm, warm * 1.01, numpy.full(36, 0.301)]), "ids": ["Warm", "x", "Tight"],
+               "names": ["", "Warm", ""]}
+    result = qc.compare(library.standards(), samples)
+    assert result.verdicts[0] == "pass" and result.column("de00")[0] == 0.0
+    expected = ["pass" if result.column("de00")[1] <= 0.5 else "fail",
+                "pass" if result.column("de00")[2] <= 0.01 else "fail"]
+    assert result.verdicts[1:] == expected
+    one = library.standards(["Tight"])
+    assert one["ids"] == ["Tight"] and one["values"].shape == (1, 36)
+
+
 def test_export_reads_back_as_the_same_spectra(library, standards_file, tmp_path):
     library.add_file(standards_file)
     for format in ["cgats", "cxf3"]:
