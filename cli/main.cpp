@@ -87,6 +87,7 @@ int Run(int argc, char** argv) {
         RegisterPlotCommand(app),
 #ifdef SPEKTREL_CLI_WITH_QC
         RegisterQcCommand(app),
+        RegisterStandardsCommand(app),
 #endif
     };
     for (const RegisteredCommand& registered : commands) registered.command->footer(kExitCodes);
