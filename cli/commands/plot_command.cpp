@@ -26,6 +26,7 @@ struct PlotCommandOptions {
     std::string output;
     std::string title;
     bool source = false;
+    bool quiet = false;  // -q: no notes on standard error
 };
 
 // Curve colours for light sources, which have no swatch colour of their own.
@@ -267,7 +268,11 @@ RegisteredCommand RegisterPlotCommand(CLI::App& app) {
                       "chromaticity x, y and correlated colour temperature (2° observer)");
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
-    return {command, [options] { return RunPlot(*options); }};
+    command->add_flag("-q,--quiet", options->quiet, "No notes on standard error (warnings and errors stay)");
+    return {command, [options] {
+                diagnostics().SetQuiet(options->quiet);
+                return RunPlot(*options);
+            }};
 }
 
 }  // namespace spektrel::cli

@@ -1439,6 +1439,11 @@ class PlotTests(ToolTestCase):
             encoded.append(round(c * 255))
         return "#%02x%02x%02x" % tuple(encoded)
 
+    def test_quiet_keeps_the_readers_notes_off_standard_error_as_every_command_does(self):
+        path = os.path.join(self.temporary, "quiet.svg")
+        self.assertIn("note:", self.ok("plot", fixture("samples_5nm_percent.cgats"), "-o", path).stderr)
+        self.assertEqual(self.ok("plot", fixture("samples_5nm_percent.cgats"), "-o", path, "-q").stderr, "")
+
     def test_svg_is_well_formed_and_names_are_escaped(self):
         path = os.path.join(self.temporary, "report.svg")
         self.ok("plot", fixture("special_names.cgats"), "-o", path, "--title", "Tiles <&> \"test\"")
