@@ -116,7 +116,8 @@ std::optional<ValueScale> ParseValueScale(const std::string& name);
 // else takes it) without touching any file.
 Colorimetry ResolveColorimetry(const ColorimetryOptions& options);
 
-// The input files as titles name them, comma separated; "-" is "standard input".
+// The input files as titles name them, comma separated ("-" is "standard
+// input"); a list longer than 240 bytes becomes "N files, FIRST to LAST" (or "N files").
 std::string InputNames(const std::vector<std::string>& files);
 
 // Reads and registers the user illuminant when the selection names it.

@@ -594,6 +594,25 @@ class FileFormatTests(ToolTestCase):
 
 
 class OutputFormatTests(ToolTestCase):
+    def test_a_run_over_many_files_gives_a_title_a_cgats_string_can_hold(self):
+        # 120 files of long names would make a title of 8 KB, above the 4,096
+        # bytes of a CGATS string: the tool's own output would not read back.
+        with open(fixture("samples_percent.cgats"), "rb") as handle:
+            content = handle.read()
+        files = []
+        for index in range(120):
+            files.append(os.path.join(self.temporary, "measurement_of_production_batch_%03d.cgats" % index))
+            with open(files[-1], "wb") as handle:
+                handle.write(content)
+        for arguments, title in ((files[:2], "of %s, %s (" % tuple(files[:2])),
+                                 (files, "of 120 files, %s to %s (" % (files[0], files[-1]))):
+            with self.subTest(files=len(arguments)):
+                text = self.ok("color", *arguments, "--format", "cgats", "-q").stdout
+                descriptor = next(line for line in text.splitlines() if line.startswith("DESCRIPTOR"))
+                self.assertIn(title, descriptor)
+                self.assertLess(len(descriptor.encode("utf-8")), 4096)
+                self.assertIn(title, self.ok("index", *arguments, "-q").stdout.splitlines()[0])
+
     def test_json_keeps_ids_and_marks_failures_null(self):
         result = run("color", fixture("zero_spectrum.csv"), "--space", "yxy", "--format", "json")
         self.assertEqual(result.returncode, 1)
