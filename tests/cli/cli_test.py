@@ -1638,6 +1638,12 @@ USAGE_CASES = [
     (["color", fixture("samples_percent.cgats"), "--threads", "-1"], ["--threads"]),
     (["measure", "--raw", "x.rec"], ["--instrument"]),
     (["demo", "--observer", "4"], ["observer"]),
+    # Three comma-separated parts are a colour: a part that is no number, or
+    # one beyond single precision (an infinity in the library), is said so.
+    (["delta-e", "--reference", "nan,0,0", "60,0,0"], ["neither a file nor L*,a*,b*", "L* 'nan' is not a number"]),
+    (["delta-e", "--reference", "50,0,0", "60,x,0"], ["'60,x,0' is neither a file", "a* 'x'"]),
+    (["delta-e", "--reference", "1e39,0,0", "60,0,0"], ["L* 1e39 is beyond the range of single precision"]),
+    (["delta-e", "--reference", "50,0,0", "60,0,-1e39"], ["b* -1e39 is beyond"]),
     # Standard input can be read once, whichever options name it.
     (["color", "-", "-"], ["standard input ('-') is named more than once"]),
     (["delta-e", "--reference", "-", "-"], ["standard input ('-') is named more than once"]),
