@@ -1,6 +1,7 @@
 // A comparison: its options checked, its standards, and runs of samples
 // matched, computed through the batch library and judged.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -15,7 +16,11 @@ using readers::Quoted;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool HasLab(const Lab& lab) { return !std::isnan(lab.L) && !std::isnan(lab.a) && !std::isnan(lab.b); }
+// A CIELAB value the differences can use: every component a number the
+// batch library's single precision holds (1e39 would become an infinity and
+// every difference NaN or infinite).
+bool UsableComponent(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
+bool HasLab(const Lab& lab) { return UsableComponent(lab.L) && UsableComponent(lab.a) && UsableComponent(lab.b); }
 
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
@@ -253,8 +258,8 @@ void AddStandards(Comparison& comparison, const SpektrelQcItem* items, int64_t c
             throw QcError(SPEKTREL_QC_ERR_DATA, who + ": the library gives no colour of its spectrum (result code " +
                                                     std::to_string(colors.failedCode[n]) + ")");
         }
-        if (!HasLab(colors.lab[0][n]) || !std::isfinite(colors.lab[0][n].L)) {
-            throw QcError(SPEKTREL_QC_ERR_DATA, who + ": has no finite CIELAB value");
+        if (!HasLab(colors.lab[0][n])) {
+            throw QcError(SPEKTREL_QC_ERR_DATA, who + ": has no finite CIELAB value in single precision");
         }
         if (item.spectrum != nullptr) {
             standard.hasSpectrum = true;
@@ -364,7 +369,7 @@ void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64
                                      (colors.failedCode[i] != 0
                                           ? ": the library gives no colour of its spectrum (result code " +
                                                 std::to_string(colors.failedCode[i]) + ")"
-                                          : ": has no CIELAB value");
+                                          : ": has no finite CIELAB value in single precision");
             pair.message = comparison.messages[i].c_str();
         } else if (pair.standard < 0) {
             pair.verdict = SPEKTREL_QC_UNMATCHED;

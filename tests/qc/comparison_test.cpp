@@ -387,7 +387,30 @@ TEST(Comparison, AnItemWithoutIdOrNameIsNamedByItsPlace) {
     Open(run, options);
     EXPECT_EQ(spektrel_qc_add_standards(run.comparison, standards, 2), SPEKTREL_QC_ERR_DATA);
     EXPECT_EQ(std::string(spektrel_qc_last_error(run.comparison)),
-              "standard number 2 (it has no id or name): has no finite CIELAB value");
+              "standard number 2 (it has no id or name): has no finite CIELAB value in single precision");
+}
+
+TEST(Comparison, ColoursBeyondSinglePrecisionAreNoValues) {
+    // 1e39 is finite in double but an infinity in the batch library's float:
+    // the standard is refused, the sample is an error, never inf or NaN differences.
+    const SpektrelQcItem huge = LabItem("1", "huge", {50, 1e39, 0});
+    SpektrelQcOptions options;
+    spektrel_qc_default_options(&options);
+    {
+        OpenRun run;
+        Open(run, options);
+        EXPECT_EQ(spektrel_qc_add_standards(run.comparison, &huge, 1), SPEKTREL_QC_ERR_DATA);
+        EXPECT_NE(std::string(spektrel_qc_last_error(run.comparison)).find("no finite CIELAB value"), std::string::npos);
+    }
+    OpenRun run;
+    Open(run, options);
+    const SpektrelQcItem standard = LabItem("1", "grey", {50, 0, 0});
+    ASSERT_EQ(spektrel_qc_add_standards(run.comparison, &standard, 1), SPEKTREL_QC_OK);
+    SpektrelQcPair pair{};
+    std::vector<double> values(static_cast<std::size_t>(spektrel_qc_column_count(run.comparison)));
+    ASSERT_EQ(spektrel_qc_compare(run.comparison, &huge, 1, &pair, values.data()), SPEKTREL_QC_OK);
+    EXPECT_EQ(pair.verdict, SPEKTREL_QC_ERROR);
+    for (double value : values) EXPECT_TRUE(std::isnan(value));
 }
 
 TEST(Comparison, OptionsAreCheckedWhenOpened) {
