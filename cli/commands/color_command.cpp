@@ -92,7 +92,7 @@ int RunColor(const ColorCommandOptions& options) {
     const std::vector<const ColorSpaceChoice*> spaces =
         ChosenSpaces(source ? options.source : options.spaces, source);
     Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     if (source) {
         colorimetry.illuminant = SPEKTREL_ILLUMINANT_LIGHT_SOURCE;
         // CIE 15 computes a light source's chromaticity and correlated colour

@@ -57,8 +57,9 @@ void AddInputOptions(CLI::App& command, InputOptions& input) {
 }
 
 // The scale name is checked before any file is read.
-SpectraOptions ResolveInput(const InputOptions& input) {
-    return SpectraOptions{ParseValueScale(input.scale), input.colorSpecification};
+SpectraOptions ResolveInput(const InputOptions& input, Threads threads) {
+    return SpectraOptions{ParseValueScale(input.scale), input.colorSpecification,
+                          static_cast<std::size_t>(threads.count)};
 }
 
 // --threads

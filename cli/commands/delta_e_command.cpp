@@ -153,7 +153,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, 3, "--cie94");
     const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, 3, "--ciede2000");
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     RegisterUserIlluminantIfNeeded(colorimetry);
 
     const Threads threads = ResolveThreads(options.threads);

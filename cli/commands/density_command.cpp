@@ -27,7 +27,7 @@ struct DensityCommandOptions {
 // Red, green, blue and visual densities of one status for every spectrum.
 int RunDensity(const DensityCommandOptions& options) {
     ParseOutputFormat(options.output.format);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     const int32_t densityStatus = ResolveDensityStatus(options.status);
     const Threads threads = ResolveThreads(options.threads);
     RefuseOutputOverInputs(options.output.output, options.files);

@@ -27,7 +27,7 @@ struct IndexCommandOptions {
 int RunIndex(const IndexCommandOptions& options) {
     ParseOutputFormat(options.output.format);
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     if (!WhitenessAccepts(colorimetry.illuminant)) {
         throw UsageError("--illuminant: CIE whiteness and tint are defined for C, D50 and D65 only, not " +
                          IlluminantName(colorimetry.illuminant));

@@ -75,9 +75,17 @@ std::string CgatsRows(const ResultTable& table) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             if (c != 0) out += '\t';
             const Cell& cell = row[c];
-            out += !cell.present              ? std::string("NaN")
-                   : table.columns[c].numeric ? ShortestFloat(cell.number)
-                                              : CgatsString(cell.text);
+            if (!cell.present) {
+                out += "NaN";
+            } else if (table.columns[c].numeric) {
+                AppendShortestFloat(out, cell.number);
+            } else if (IsPlainText(cell.text, "\"")) {
+                out += '"';
+                out += cell.text;
+                out += '"';
+            } else {
+                out += CgatsString(cell.text);
+            }
         }
         out += '\n';
     }

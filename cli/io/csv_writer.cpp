@@ -17,6 +17,15 @@ std::string CsvField(const std::string& raw) {
     return quoted + "\"";
 }
 
+// CsvField appended to the row.
+void AppendCsvField(std::string& out, const std::string& raw) {
+    if (IsPlainText(raw, ",\"")) {
+        out += raw;
+    } else {
+        out += CsvField(raw);
+    }
+}
+
 }  // namespace
 
 // The header line of field names.
@@ -37,7 +46,11 @@ std::string CsvRows(const ResultTable& table) {
             if (c != 0) out += ',';
             const Cell& cell = row[c];
             if (!cell.present) continue;
-            out += table.columns[c].numeric ? ShortestFloat(cell.number) : CsvField(cell.text);
+            if (table.columns[c].numeric) {
+                AppendShortestFloat(out, cell.number);
+            } else {
+                AppendCsvField(out, cell.text);
+            }
         }
         out += "\r\n";
     }

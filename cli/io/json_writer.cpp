@@ -21,13 +21,24 @@ std::string JsonString(const std::string& raw) {
     return out + "\"";
 }
 
-// A JSON value for one cell: null where no value could be computed, and for
-// non-finite numbers, which JSON cannot hold.
-std::string JsonValue(const Column& column, const Cell& cell) {
-    if (!cell.present) return "null";
-    if (!column.numeric) return JsonString(cell.text);
-    if (!std::isfinite(cell.number)) return "null";
-    return ShortestFloat(cell.number);
+// A JSON value for one cell, appended: null where no value could be
+// computed, and for non-finite numbers, which JSON cannot hold.
+void AppendJsonValue(std::string& out, const Column& column, const Cell& cell) {
+    if (!cell.present) {
+        out += "null";
+    } else if (!column.numeric) {
+        if (IsPlainText(cell.text, "\"\\")) {
+            out += '"';
+            out += cell.text;
+            out += '"';
+        } else {
+            out += JsonString(cell.text);
+        }
+    } else if (!std::isfinite(cell.number)) {
+        out += "null";
+    } else {
+        AppendShortestFloat(out, cell.number);
+    }
 }
 
 }  // namespace
@@ -56,7 +67,7 @@ std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
         out += r + rowsBefore == 0 ? "\n    {" : ",\n    {";
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             out += keys[c];
-            out += JsonValue(table.columns[c], table.rows[r][c]);
+            AppendJsonValue(out, table.columns[c], table.rows[r][c]);
         }
         out += "}";
     }

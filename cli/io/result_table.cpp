@@ -1,5 +1,7 @@
 #include "result_table.h"
 
+#include <cstring>
+
 namespace spektrel::cli {
 
 // Appends a column definition; rows added before it get an absent cell.
@@ -68,6 +70,13 @@ std::string FormatTail(const ResultTable&, OutputFormat format, std::size_t tota
         case OutputFormat::Table: break;
     }
     return "";
+}
+
+bool IsPlainText(const std::string& text, const char* special) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E || std::strchr(special, c) != nullptr) return false;
+    }
+    return true;
 }
 
 }  // namespace spektrel::cli

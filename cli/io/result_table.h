@@ -57,6 +57,11 @@ std::string FormatHead(const ResultTable& table, OutputFormat format, std::size_
 std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore);
 std::string FormatTail(const ResultTable& table, OutputFormat format, std::size_t totalRows);
 
+// Whether every byte of a text is printable ASCII and none is one of
+// `special`: the writers put such a text (most ids and names) as it stands,
+// without the copy that making other texts safe takes.
+bool IsPlainText(const std::string& text, const char* special);
+
 // Aligned columns for people.
 std::string FormatAsText(const ResultTable& table);
 // RFC 4180 CSV with a header of field names.

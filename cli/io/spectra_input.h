@@ -52,6 +52,7 @@ constexpr std::size_t kChunkSamples = 16384;
 struct SpectraOptions {
     std::optional<ValueScale> scale;  // --scale: for files that declare none
     std::string colorSpecification;   // --color-specification: CxF3 Id or condition (M0 ... M3)
+    std::size_t threads = 1;          // --threads: parse the rows of a file on this many (0: every core)
 };
 
 // One file of spectra ("-" is standard input), read chunk by chunk. The scale
