@@ -9,6 +9,7 @@
 
 #include "commands/commands.h"
 #include "common/errors.h"
+#include "spektrel_version.h"
 
 namespace spektrel::cli {
 namespace {
@@ -67,7 +68,7 @@ int Run(int argc, char** argv) {
                  "spektrel"};
     app.footer(kExitCodes);
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", std::string("spektrel ") + SPEKTREL_CLI_VERSION);
+    app.set_version_flag("--version", std::string("spektrel ") + SPEKTREL_VERSION);
     const std::vector<RegisteredCommand> commands = {
         RegisterDemoCommand(app),  RegisterColorCommand(app),   RegisterDeltaECommand(app),
         RegisterIndexCommand(app), RegisterDensityCommand(app), RegisterMeasureCommand(app),

@@ -262,10 +262,10 @@ enum IlluminantId {
                                          data, not computed from the CIE F12
                                          distribution, and they give other colours:
                                          white point 104.34, 100, 38.20 (2 degree) and
-                                         107.82, 100, 39.02 (10 degree) against CIE
+                                         107.82, 100, 39.01 (10 degree) against CIE
                                          F12's 108.05, 100, 39.23 and 111.43, 100,
                                          40.35; colours of a ColorChecker chart differ
-                                         by up to about 1.4 CIEDE2000. Use it to match
+                                         by up to about 1.5 CIEDE2000. Use it to match
                                          the instrument; for CIE F12 itself, register
                                          its distribution with _RegUserIlluminant() */
     SPEKTREL_ILLUMINANT_USER = 14,  /**< the user illuminant, registered with

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh doxygen groff-base
 
 # The version shown in the reference is the project's own.
-SPEKTREL_VERSION="$(sed -n 's/^project(spektrel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+SPEKTREL_VERSION="$(sed -n 's/^#define SPEKTREL_VERSION "\(.*\)"$/\1/p' include/spektrel_version.h)"
 export SPEKTREL_VERSION
 
 rm -rf build-docs/html

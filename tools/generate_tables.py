@@ -6,6 +6,8 @@ Outputs (committed, so that the library builds from the repository alone):
   data/weight_tables.cpp      the 10 nm tristimulus weighting tables and their white points
   data/color_matching.cpp     the 1 nm colour-matching functions of the two observers
   data/lagrange_kernels.cpp   the seven 10 nm -> 1 nm Lagrange interpolation kernels
+and, through tools/generate_interface.py, every list the hosts keep of the interface (export
+names, selectors, result codes, version) from src/interface/interface.json.
 
 Every number is worked out in exact arithmetic (fractions.Fraction on the decimal strings of
 the CSV files); decimals are rounded half away from zero, the way the published tables are
@@ -13,7 +15,7 @@ rounded, and single-precision values are rounded to the nearest float before the
 written. The output is therefore the same on every machine and every Python 3 release.
 
 Usage:
-  generate_tables.py            (re)write the four files
+  generate_tables.py            (re)write the four files and the interface lists
   generate_tables.py --check    compare the committed files with a fresh generation
   generate_tables.py --report   print how far the column sums are from the white points
 
@@ -26,6 +28,8 @@ import sys
 from decimal import Decimal, localcontext
 from fractions import Fraction
 from pathlib import Path
+
+import generate_interface
 
 ROOT = Path(__file__).resolve().parent.parent
 CIE_DIR = ROOT / "data" / "cie"
@@ -670,6 +674,7 @@ def generate():
         "data/color_matching.cpp": color_matching_source(observers),
         "data/lagrange_kernels.cpp": lagrange_kernels_source(kernels),
     }
+    files.update(generate_interface.generate())
     return files, weights
 
 
@@ -696,7 +701,7 @@ def main(argv):
     arguments = parser.parse_args(argv)
     try:
         files, weights = generate()
-    except (DataError, OSError) as error:
+    except (DataError, generate_interface.DescriptionError, OSError, KeyError, ValueError) as error:
         print(f"generate_tables.py: {error}", file=sys.stderr)
         return 1
     if arguments.report:

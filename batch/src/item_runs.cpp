@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "spektrel_batch.h"
+#include "support/interface_rules.h"
 
 namespace spektrel_batch {
 
 int32_t ThreadsForIlluminant(int32_t illuminant, int32_t requested) {
-    return illuminant == SPEKTREL_ILLUMINANT_USER ? 1 : requested;
+    // The host rule of the interface description, as libspektrel_host answers it.
+    return spektrel_support::IlluminantIn(spektrel_support::kCallingThreadIlluminants, illuminant) ? 1 : requested;
 }
 
 int32_t HardwareThreads() {

@@ -12,7 +12,7 @@
 namespace spektrel::cli {
 
 struct ColorSpaceChoice {
-    const char* option;               // --space / --source value
+    const char* option;               // --space / --source value, the description's name
     const char* title;                // for people: "CIELAB"
     int32_t colorSpace;               // ColorSpace selector
     std::array<const char*, 3> keys;  // CGATS field names

@@ -16,6 +16,7 @@
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
+#include "spektrel_host.h"
 
 namespace spektrel::cli {
 
@@ -79,9 +80,9 @@ void AddDensityStatusOption(CLI::App& command, int& status) {
     command.add_option("--status", status, "Density status, 0 to 4")->capture_default_str();
 }
 
-// The statuses the density export knows.
+// The statuses the density export knows, by the host rule.
 int32_t ResolveDensityStatus(int status) {
-    if (status < 0 || status > 4) {
+    if (spektrel_host_density_status_valid(status) != 1) {
         throw UsageError("--status: " + std::to_string(status) + " is not a status from 0 to 4");
     }
     return status;

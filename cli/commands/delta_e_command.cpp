@@ -13,6 +13,7 @@
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
+#include "spektrel_host.h"
 
 namespace spektrel::cli {
 namespace {
@@ -57,8 +58,9 @@ std::optional<LabColor> ParseLabTriple(const std::string& text) {
                     static_cast<float>(values[2])};
 }
 
-// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite.
-DeltaEFactors ParseFactors(const std::string& text, int count, const char* option) {
+// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite
+// by the host rule of the formula.
+DeltaEFactors ParseFactors(const std::string& text, int32_t formula, int count, const char* option) {
     std::string normalised = text;
     for (char& c : normalised) c = c == ',' ? ':' : c;
     const std::vector<std::string> parts = Split(normalised, ':');
@@ -66,12 +68,17 @@ DeltaEFactors ParseFactors(const std::string& text, int count, const char* optio
     bool ok = static_cast<int>(parts.size()) == count;
     for (std::size_t i = 0; ok && i < parts.size(); ++i) {
         const std::optional<double> value = ParseDecimal(parts[i]);
-        ok = value && *value > 0.0;
+        ok = value.has_value();
         if (ok) values[i] = static_cast<float>(*value);
     }
     if (!ok) {
         throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
                          (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
+    }
+    char message[256];
+    if (spektrel_host_check_delta_e_factors(formula, values[0], values[1], values[2], message, sizeof message) !=
+        SPEKTREL_HOST_ACCEPTED) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + ": " + message);
     }
     return DeltaEFactors{values[0], values[1], values[2]};
 }
@@ -149,9 +156,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     inputs.push_back(options.reference);
     inputs.push_back(options.colorimetry.userIlluminantFile);
     RefuseOutputOverInputs(options.output.output, inputs);
-    const DeltaEFactors cmc = ParseFactors(options.cmcFactors, 2, "--cmc");
-    const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, 3, "--cie94");
-    const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, 3, "--ciede2000");
+    const DeltaEFactors cmc = ParseFactors(options.cmcFactors, DELTA_E_CMC, 2, "--cmc");
+    const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, DELTA_E_CIE94, 3, "--cie94");
+    const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, DELTA_E_CIEDE2000, 3, "--ciede2000");
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     RegisterUserIlluminantIfNeeded(colorimetry);

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "io/file_io.h"
 #include "io/file_replacement.h"
+#include "spektrel_host.h"
 
 namespace spektrel::cli {
 namespace {
@@ -38,7 +39,8 @@ InstrumentRecord ReadInstrumentRecord(const std::string& path) {
     const InstrumentRecord record = ReadRecord<InstrumentRecord>(path, "an instrument");
     for (int pixel = 0; pixel < SPEKTREL_PIXELS; ++pixel) {
         const float wavelength = record.pixelWavelength[pixel];
-        const bool plausible = std::isfinite(wavelength) && wavelength > 100.0f && wavelength < 3000.0f;
+        const bool plausible = std::isfinite(wavelength) && wavelength > float(SPEKTREL_HOST_WAVELENGTH_MIN_NM) &&
+                               wavelength < float(SPEKTREL_HOST_WAVELENGTH_MAX_NM);
         if (!plausible || (pixel > 0 && !(wavelength > record.pixelWavelength[pixel - 1]))) {
             throw DataError(path + ": the wavelength of pixel " + std::to_string(pixel) +
                             " is not a plausible wavelength above that of the pixel before; "

@@ -4,6 +4,7 @@
 
 #include "common/diagnostics.h"
 #include "common/errors.h"
+#include "spektrel_host.h"
 #include "common/text.h"
 
 namespace spektrel::cli {
@@ -128,8 +129,11 @@ IlluminantSpd ReadUserIlluminant(const std::string& path) {
     } catch (const readers::ReadError& error) {
         throw FileError(error);
     }
-    if (power.size() != SPEKTREL_ILLUMINANT_SAMPLES) {
-        throw DataError(path + ": internal: " + std::to_string(power.size()) + " illuminant values");
+    // Power that a light can have: the host rule the Python binding applies too.
+    char message[256];
+    if (spektrel_host_check_user_illuminant(power.data(), power.size(), message, sizeof message) !=
+        SPEKTREL_HOST_ACCEPTED) {
+        throw DataError(path + ": " + message);
     }
     IlluminantSpd illuminant{};
     illuminant.id = SPEKTREL_ILLUMINANT_USER;

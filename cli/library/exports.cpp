@@ -1,6 +1,7 @@
 #include "exports.h"
 
 #include "common/errors.h"
+#include "spektrel_host.h"
 
 namespace spektrel::cli {
 namespace {
@@ -103,10 +104,9 @@ std::array<float, 4> DensityChannels(const DensityResult& densities) {
     return {densities.red, densities.green, densities.blue, densities.visual};
 }
 
-// CIE whiteness and tint are defined for C, D50 and D65 only.
+// CIE whiteness and tint are defined for C, D50 and D65 only: the host rule.
 bool WhitenessAccepts(int32_t illuminant) {
-    return illuminant == SPEKTREL_ILLUMINANT_C || illuminant == SPEKTREL_ILLUMINANT_D50 ||
-           illuminant == SPEKTREL_ILLUMINANT_D65;
+    return spektrel_host_whiteness_illuminant(illuminant) == 1;
 }
 
 // Works on the caller's calibration record, as a host does.

@@ -78,6 +78,7 @@ from .errors import (
     IlluminantError,
     IndexUnavailableError,
     LibraryNotFoundError,
+    InputRefusedError,
     NonFiniteInputError,
     OutputError,
     PercentScaleWarning,
@@ -96,7 +97,7 @@ from .records import NO_VALUE
 from .selectors import COLOR_SPACES, DELTA_E_FORMULAS, ILLUMINANTS, SOURCE_COLOR_SPACES
 from .readers import MeasurementFileError, MeasurementFileWarning, Spectra, read_spectra
 
-__version__ = "1.0.0"
+from ._version import __version__
 
 __all__ = [
     # colour
@@ -116,7 +117,8 @@ __all__ = [
     "ArgumentError", "DensityError", "ConversionError", "IndexUnavailableError",
     "UnsupportedError", "LibraryNotFoundError", "RecordFileError", "CODE_NAMES", "code_name",
     "error_class", "NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning",
+    "InputRefusedError",
     # the library
     "load_library", "library", "library_path", "search_plan", "EXPORTS",
-    "batch_library_path", "batch_library_status",
+    "batch_library_path", "batch_library_status", "__version__",
 ]

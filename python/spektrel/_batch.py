@@ -200,6 +200,17 @@ _pool_pid = None
 _pool_lock = threading.Lock()
 
 
+def _renew_locks_in_child():
+    """A child made by fork gets its own locks: another thread may have held the parent's."""
+    global _lock, _pool_lock
+    _lock = threading.Lock()
+    _pool_lock = threading.Lock()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_renew_locks_in_child)
+
+
 def _checkers():
     """The pool of the threads that convert and check beside the calling one, kept for the process.
 

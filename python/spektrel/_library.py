@@ -25,22 +25,14 @@ import os
 import sys
 import threading
 
+from . import _interface
 from .errors import LibraryNotFoundError
 
-__all__ = ["EXPORTS", "Place", "load_library", "library", "library_path", "search_plan", "state_lock"]
+__all__ = ["EXPORTS", "Place", "companion_candidates", "load_library", "library", "library_path", "search_plan",
+           "state_lock"]
 
-#: The nine exports of the library.
-EXPORTS = (
-    "_LoadIlluminantTable",
-    "_RegUserIlluminant",
-    "_SetVfsThreshold",
-    "_SpectrumToColor",
-    "_SpectrumToDensity",
-    "_SpectrumToIndex",
-    "_CalcDeltaE",
-    "_CalcVirRadianceFactor",
-    "_CalcPreRadFactor",
-)
+#: The nine exports of the library, from the interface description.
+EXPORTS = _interface.EXPORTS
 
 ENVIRONMENT_VARIABLE = "SPEKTREL_LIBRARY"
 
@@ -52,12 +44,54 @@ _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
 _lock = threading.Lock()
 
+
+class _StateLock:
+    """A re-entrant lock that a child made by ``os.fork()`` gets afresh.
+
+    A fork copies a lock held by another thread as held, and that thread does
+    not exist in the child: the child's first call would wait for ever. The
+    modules keep a reference to this one object, so the child renews the lock
+    inside it. A call that another thread had in progress at the fork leaves
+    the child the library state that call was writing; register the user
+    illuminant again in the child before relying on it.
+    """
+
+    def __init__(self):
+        self._lock = threading.RLock()
+
+    def acquire(self, blocking=True, timeout=-1):
+        return self._lock.acquire(blocking, timeout)
+
+    def release(self):
+        self._lock.release()
+
+    def __enter__(self):
+        self._lock.acquire()
+        return self
+
+    def __exit__(self, *exception):
+        self._lock.release()
+
+    def _renew(self):
+        self._lock = threading.RLock()
+
+
 #: Held around every call that writes the library's process-wide state (the
 #: user illuminant, the illuminant registry, the pipeline's working arrays) and
 #: every call that reads it. ctypes releases the GIL during a call, so Python
 #: threads would otherwise race inside the library; calls with built-in tables
-#: only stay free to run concurrently.
-state_lock = threading.RLock()
+#: only stay free to run concurrently. Renewed in a child made by fork.
+state_lock = _StateLock()
+
+
+def _renew_locks_in_child():
+    global _lock
+    _lock = threading.Lock()
+    state_lock._renew()
+
+
+if hasattr(os, "register_at_fork"):
+    os.register_at_fork(after_in_child=_renew_locks_in_child)
 
 _loaded = None
 _loaded_path = None
@@ -139,6 +173,31 @@ def _system_candidates(platform, find_library):
     if fallback not in names:
         names.append(fallback)
     return names
+
+
+def companion_candidates(stem, environment_variable, environ=None, platform=None):
+    """Where to look for a library that belongs beside libspektrel (``spektrel_host``, ...).
+
+    The file named by ``environment_variable`` when it is set; else the
+    library's files in the folder the loaded libspektrel came from (and the
+    folder it resolves to, for a link), then the system loader's name, so
+    that the companion follows libspektrel's own search order.
+    """
+    environ = os.environ if environ is None else environ
+    platform = sys.platform if platform is None else platform
+    explicit = environ.get(environment_variable)
+    if explicit:
+        return [explicit]
+    names = _library_names(platform, stem)
+    found = []
+    if _loaded_path is not None and os.path.dirname(_loaded_path):
+        folders = [os.path.dirname(_loaded_path), os.path.dirname(os.path.realpath(_loaded_path))]
+        for folder in folders:
+            for name in names:
+                candidate = os.path.join(folder, name)
+                if candidate not in found and os.path.isfile(candidate):
+                    found.append(candidate)
+    return found + [names[-1]]
 
 
 #: One place in the search: ``label`` says which step of the order it belongs

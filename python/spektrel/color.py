@@ -24,12 +24,12 @@ above 2 warn with :class:`PercentScaleWarning` that they look like percent.
 
 Illuminant F12 ("F12", id 13) is the instrument's own lamp, not CIE F12: its
 weighting tables are data of the instrument, not derived from the CIE
-distribution. Its 2-degree white point is X, Y, Z = 104.34, 100, 38.20
-against 108.05, 100, 39.23 for CIE F12 (10 degree: 107.82, 100, 39.01), and
-on the 24 ColorChecker patches colours under it differ from those under CIE
-F12 (registered as the user illuminant) by 0.5 CIEDE2000 on average and by
-up to about 1.5 (1.41 to 1.47 on the two common spectral sets of the chart). For CIE F12 itself, register its distribution with
-:func:`register_user_illuminant` and use ``"USER"``.
+distribution. Its white point is X, Y, Z = {f12:white_point_2} (2 degree) and
+{f12:white_point_10} (10 degree) against CIE F12's {f12:cie_white_point_2} and
+{f12:cie_white_point_10}, and on the 24 ColorChecker patches colours under it
+differ from those under CIE F12 (registered as the user illuminant) by
+{f12:colorchecker_delta_e00} CIEDE2000 at most. For CIE F12 itself, register its
+distribution with :func:`register_user_illuminant` and use ``"USER"``.
 """
 
 import collections
@@ -37,7 +37,7 @@ import ctypes
 import numbers
 import warnings
 
-from . import _arrays, _batch
+from . import _arrays, _batch, _host, _interface
 from ._library import library, state_lock
 from .errors import (
     DensityError,
@@ -148,6 +148,13 @@ def _check_threads(threads):
     return int(threads)
 
 
+def _on_calling_thread(illuminant):
+    """Whether calls under ``illuminant`` read state a registration writes (the user
+    illuminant): they run on the calling thread, under the state lock. The host
+    rule of the interface description, which the batch library and the tool follow."""
+    return illuminant in _interface.CALLING_THREAD_ILLUMINANTS
+
+
 def _require_user_illuminant(illuminant, function):
     """Refuse illuminant USER (14) before :func:`register_user_illuminant`."""
     if illuminant == ILLUMINANT_USER and not _user_registered:
@@ -163,7 +170,7 @@ def _screen(batch, function, what, errors, reflectance, stacklevel=4):
     non_finite, largest = _arrays.scan_values(batch)
     if non_finite is not None and errors == "raise":
         raise NonFiniteInputError(function, _arrays.first_position(batch.shape, non_finite), what)
-    if reflectance and largest is not None and largest > 2.0:
+    if reflectance and largest is not None and largest > _interface.LARGEST_REFLECTANCE_FACTOR:
         _warn_percent(function, largest, stacklevel + 1)
     return non_finite
 
@@ -302,7 +309,7 @@ def _through_batch(prepared, shared, record_width, width, call, function, result
         one_record = culprit > 0 and numpy.ndim(shared[culprit - 1]) == 1
         position = None if one_record else _arrays.positions(shape, item)
         raise NonFiniteInputError(public_name, position, what[culprit])
-    if reflectance and largest is not None and largest > 2.0:
+    if reflectance and largest is not None and largest > _interface.LARGEST_REFLECTANCE_FACTOR:
         _warn_percent(public_name, largest, stacklevel + 1)
     batch = _arrays.Batch(None, 0, items.shape[0], items.shape[1], shape)
     result = _finish_batch(batch, values, codes, width, function, result_type, errors, accept,
@@ -328,7 +335,7 @@ def _color(spectrum, color_space, observer, illuminant, errors, threads, public_
     # Temperature and distance of a source off the Planckian locus hold the marker.
     no_value_fields = (1, 2) if color_space == SOURCE_COLOR_SPACES["cct"] else ()
     result_type = _SPACE_RESULTS.get(color_space, _plain_tuple)
-    user = illuminant == ILLUMINANT_USER
+    user = _on_calling_thread(illuminant)
     prepared = _batch_input(spectrum, SPECTRUM_BANDS)
     if prepared is not None:
         def call(handle, inputs, items, values, codes, threads):
@@ -382,9 +389,9 @@ def spectrum_to_color(spectrum, space="lab", illuminant="D65", observer=10, erro
         illuminant: a name (A, C, D50, D65, ID50, ID65, F2, F6 ... F12, USER,
             A-UV) or an integer IlluminantId. USER is the distribution given to
             :func:`register_user_illuminant`. F12 is the instrument's own lamp
-            data, not CIE F12: its white point is 104.34, 100, 38.20 (2 degree)
-            against CIE F12's 108.05, 100, 39.23, up to about 1.5 CIEDE2000 on
-            a ColorChecker; register CIE F12 as USER to get CIE's.
+            data, not CIE F12: its white point is {f12:white_point_2} (2 degree)
+            against CIE F12's {f12:cie_white_point_2}, {f12:colorchecker_delta_e00}
+            CIEDE2000 at most on a ColorChecker; register CIE F12 as USER to get CIE's.
         observer: 2 (CIE 1931) or 10 (CIE 1964) degrees.
         errors: ``"raise"`` (default) raises on the first spectrum that has no
             result or holds NaN or an infinity; ``"nan"`` gives NaN values for
@@ -492,6 +499,9 @@ def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
         dE, dL, da, db.
 
     Raises:
+        InputRefusedError: a factor the formula reads is zero, negative, NaN
+            or infinite (``l=0`` for CMC, ``kL=-1``), refused as the
+            command-line tool refuses it and with its message.
         NonFiniteInputError: a colour holds NaN or an infinity.
         CalculationError: a CMC weighting function below 1e-37.
         ValueError: an unknown formula, or ``l``/``c`` with another formula.
@@ -505,6 +515,8 @@ def delta_e(sample, reference, formula="ciede2000", kL=1.0, kC=1.0, kH=1.0,
     if (l is not None or c is not None) and formula_id != DELTA_E_FORMULAS["cmc"]:
         raise ValueError("l and c are the weights of formula 'cmc'; use kL, kC, kH with %r" % formula)
     factors = DeltaEFactors(float(kL if l is None else l), float(kC if c is None else c), float(kH))
+    # Zero, negative or NaN factors give inf, a mirrored or a NaN difference: refused as the tool refuses them.
+    _host.check_delta_e_factors(formula_id, factors, "delta_e")
     factors_address = ctypes.addressof(factors)
     function = library()._CalcDeltaE
     result = DeltaEResult()
@@ -681,7 +693,7 @@ def whiteness_tint(spectrum, illuminant="D65", observer=10, errors="raise", thre
 
     return _index_request(spectrum, request, 1, lambda: (request.whiteness, request.tint),
                           "_SpectrumToIndex", WhitenessTint, 2, errors, threads, "whiteness_tint",
-                          piece_call, double_call, locked=illuminant == ILLUMINANT_USER)
+                          piece_call, double_call, locked=_on_calling_thread(illuminant))
 
 
 def density(spectrum, status=0, partial=False, errors="raise", threads=0):
@@ -757,13 +769,16 @@ def register_user_illuminant(power):
 
     Registering CIE F12's distribution (380 to 780 nm, zero below) gives the
     CIE lamp, which the built-in ``"F12"`` is not: its 2-degree white point
-    comes out as 108.12, 100, 39.28 (CIE's own sums: 108.05, 100, 39.23),
-    against 104.34, 100, 38.20 for the built-in F12 tables.
+    comes out as {f12:registered_cie_white_point_2} (CIE's own sums:
+    {f12:cie_white_point_2}), against {f12:white_point_2} for the built-in F12 tables.
 
     Raises:
+        InputRefusedError: power no light has, refused as the command-line
+            tool refuses it and with its message: a value that is negative,
+            NaN, infinite or beyond 1e30, or no power at any wavelength
+            (``"register_user_illuminant: the power at 500 nm is negative (-1)"``).
         CalculationError: the weighting tables could not be built (the
             distribution stays installed all the same).
-        NonFiniteInputError: a value is NaN or infinite.
         ValueError: not exactly 97 values.
     """
     global _user_registered
@@ -779,9 +794,8 @@ def register_user_illuminant(power):
     else:
         buffer = _arrays.float32_buffer(power, ILLUMINANT_SAMPLES, "power (300 to 780 nm in 5 nm steps)")
         ctypes.memmove(record.power, buffer, ctypes.sizeof(buffer))
-    import math
-    if not all(math.isfinite(value) for value in record.power):
-        raise NonFiniteInputError("register_user_illuminant", None, "distribution")
+    # No power, negative, non-finite or huge values give black or nonsense for every colour.
+    _host.check_user_illuminant(ctypes.addressof(record.power), ILLUMINANT_SAMPLES, "register_user_illuminant")
     with state_lock:
         code = library()._RegUserIlluminant(ctypes.addressof(record))
         # 201 keeps the distribution (only the tables stay as they were).
@@ -798,3 +812,18 @@ def set_vfs_threshold(threshold):
     """
     with state_lock:
         library()._SetVfsThreshold(float(threshold))
+
+
+def _quote_f12_note(text):
+    """The docstring with the figures of the F12 note, which the interface description holds."""
+    if text is None:  # python -OO
+        return text
+    for name, value in _interface.F12_NOTE.items():
+        text = text.replace("{f12:%s}" % name, value)
+    return text
+
+
+__doc__ = _quote_f12_note(__doc__)
+for _function in (spectrum_to_color, register_user_illuminant):
+    _function.__doc__ = _quote_f12_note(_function.__doc__)
+del _function

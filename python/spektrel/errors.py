@@ -35,7 +35,12 @@ __all__ = [
     "code_name",
 ]
 
+from . import _interface
+
 RESULT_OK = 0
+
+# Name and text of every result code, from the interface description.
+_CODE_ENTRIES = {code: (name, text) for code, name, text in _interface.RESULT_CODES}
 
 
 class SpektrelError(Exception):
@@ -55,8 +60,13 @@ class SpektrelError(Exception):
 
     #: The code this class stands for; None on the two base classes.
     code_value = None
-    #: What the code means, for the message.
+    #: What the code means, for the message (the description's text of the code).
     meaning = "unknown result code"
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        if cls.code_value is not None:
+            cls.meaning = _CODE_ENTRIES[cls.code_value][1]
 
     def __init__(self, code, function=None, position=None, result=None):
         self.code = int(code)
@@ -89,70 +99,60 @@ class SignalCopyError(CalibError):
     """103 ``CALIB_ERR_SIGNAL_COPY``: a measurement signal could not be copied."""
 
     code_value = 103
-    meaning = "a measurement signal could not be copied"
 
 
 class IlluminantError(CalibError):
     """104 ``CALIB_ERR_ILLUMINANT``: the illuminant id is not in the registry."""
 
     code_value = 104
-    meaning = "the illuminant id is not in the illuminant registry"
 
 
 class CalibrationFlagsError(CalibError):
     """106 ``CALIB_ERR_CALIBRATION_FLAGS``: the calibration flags lack bit 0x1 or 0x4."""
 
     code_value = 106
-    meaning = "the calibration flags lack bit 0x1 or bit 0x4"
 
 
 class OutputError(CalibError):
     """109 ``CALIB_ERR_OUTPUT``: the output record or the pixel wavelengths are missing."""
 
     code_value = 109
-    meaning = "the output record or the pixel wavelength table is missing"
 
 
 class DarkSubtractionError(CalibError):
     """119 ``CALIB_ERR_DARK_SUBTRACTION``: the dark subtraction failed."""
 
     code_value = 119
-    meaning = "the dark subtraction failed"
 
 
 class DifferenceBandError(CalibError):
     """120 ``CALIB_ERR_DIFFERENCE_BAND``: band indices not 0 <= i0 < i1 < i2 < i3 <= 127."""
 
     code_value = 120
-    meaning = "the band indices are not 0 <= i0 < i1 < i2 < i3 <= 127"
 
 
 class ReferenceCompensationError(CalibError):
     """123 ``CALIB_ERR_REFERENCE_COMPENSATION``: a condition polynomial is not above 0."""
 
     code_value = 123
-    meaning = "a condition polynomial is not above 0"
 
 
 class RatioError(CalibError):
     """124 ``CALIB_ERR_RATIO``: a zero drift divisor or a failed resampling."""
 
     code_value = 124
-    meaning = "a zero drift divisor or a failed resampling"
 
 
 class FluorescenceError(CalibError):
     """126 ``CALIB_ERR_FLUORESCENCE``: a step of the fluorescence model had no input."""
 
     code_value = 126
-    meaning = "a step of the fluorescence model had no input"
 
 
 class CalculationError(ColorError):
     """201 ``CALCOLOR_ERR_CALCULATION``: no weighting table, a failed sum, a CMC weight below 1e-37."""
 
     code_value = 201
-    meaning = "no weighting table for the illuminant, a failed sum, or a CMC weight below 1e-37"
 
 
 class ArgumentError(ColorError, ValueError):
@@ -162,7 +162,6 @@ class ArgumentError(ColorError, ValueError):
     """
 
     code_value = 204
-    meaning = "a missing argument or a selector out of range"
 
 
 class DensityError(ColorError):
@@ -174,14 +173,12 @@ class DensityError(ColorError):
     """
 
     code_value = 207
-    meaning = "a filter-weighted sum was not positive"
 
 
 class ConversionError(ColorError):
     """208 ``CALCOLOR_ERR_CONVERSION``: a colour-space conversion had no result."""
 
     code_value = 208
-    meaning = "a colour-space conversion had no result"
 
 
 class IndexUnavailableError(ColorError):
@@ -192,14 +189,12 @@ class IndexUnavailableError(ColorError):
     """
 
     code_value = 209
-    meaning = "whiteness and tint cannot be given for this sample and illuminant"
 
 
 class UnsupportedError(ColorError):
     """212 ``CALCOLOR_ERR_UNSUPPORTED``: colour space 5, or a user illuminant id other than 14."""
 
     code_value = 212
-    meaning = "colour space 5, or a user illuminant id other than 14"
 
 
 class LibraryNotFoundError(ImportError):
@@ -240,24 +235,7 @@ _ERROR_CLASSES = {
 }
 
 #: Every result code of the public header with its name.
-CODE_NAMES = {
-    0: "RESULT_OK",
-    103: "CALIB_ERR_SIGNAL_COPY",
-    104: "CALIB_ERR_ILLUMINANT",
-    106: "CALIB_ERR_CALIBRATION_FLAGS",
-    109: "CALIB_ERR_OUTPUT",
-    119: "CALIB_ERR_DARK_SUBTRACTION",
-    120: "CALIB_ERR_DIFFERENCE_BAND",
-    123: "CALIB_ERR_REFERENCE_COMPENSATION",
-    124: "CALIB_ERR_RATIO",
-    126: "CALIB_ERR_FLUORESCENCE",
-    201: "CALCOLOR_ERR_CALCULATION",
-    204: "CALCOLOR_ERR_ARGUMENT",
-    207: "CALCOLOR_ERR_DENSITY",
-    208: "CALCOLOR_ERR_CONVERSION",
-    209: "CALCOLOR_ERR_INDEX",
-    212: "CALCOLOR_ERR_UNSUPPORTED",
-}
+CODE_NAMES = {code: name for code, (name, _) in _CODE_ENTRIES.items()}
 
 
 def code_name(code):
@@ -326,8 +304,27 @@ class UserIlluminantNotRegisteredError(RuntimeError):
         return (type(self), (self.function,))
 
 
+class InputRefusedError(ValueError):
+    """A value the library would take but that has no sensible result, refused
+    by the host rule the command-line tool applies too, with its message.
+
+    Attributes:
+        function: the binding's function, e.g. ``"register_user_illuminant"``.
+        reason: the host layer's message, e.g. ``"the power at 500 nm is
+            negative (-1)"``.
+    """
+
+    def __init__(self, function, reason):
+        self.function = function
+        self.reason = reason
+        super().__init__("%s: %s" % (function, reason))
+
+    def __reduce__(self):
+        return (type(self), (self.function, self.reason))
+
+
 class PercentScaleWarning(UserWarning):
     """Reflectance values above 2: the array looks like percent, not factors (1.0 = white)."""
 
 
-__all__ += ["NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning"]
+__all__ += ["NonFiniteInputError", "UserIlluminantNotRegisteredError", "InputRefusedError", "PercentScaleWarning"]

@@ -11,6 +11,8 @@ never get as far as a call.
 
 import ctypes
 
+from . import _interface
+
 __all__ = [
     "SPECTRUM_BANDS",
     "GRID_POINTS",
@@ -36,13 +38,13 @@ __all__ = [
 ]
 
 #: Bands of a spectrum: 380, 390, ..., 730 nm.
-SPECTRUM_BANDS = 36
+SPECTRUM_BANDS = _interface.SIZES["SPEKTREL_SPECTRUM_BANDS"]
 #: Points of the pre-radiance factor grid: 360, 370, ..., 730 nm.
-GRID_POINTS = 38
+GRID_POINTS = _interface.SIZES["SPEKTREL_GRID_POINTS"]
 #: Samples of an illuminant record: 300, 305, ..., 780 nm.
-ILLUMINANT_SAMPLES = 97
+ILLUMINANT_SAMPLES = _interface.SIZES["SPEKTREL_ILLUMINANT_SAMPLES"]
 #: Pixels of the spectral sensor.
-PIXELS = 128
+PIXELS = _interface.SIZES["SPEKTREL_PIXELS"]
 
 #: The largest finite single-precision value, which the library writes where
 #: a density or a colour temperature has no value. Written here as the exact
@@ -243,22 +245,13 @@ class PreRadFactorResult(ctypes.Structure):
     ]
 
 
-#: The byte size of every record as the public header fixes it. The library
-#: has no export that reports sizes, so these numbers are the contract.
+#: The byte size of every record as the interface description fixes it. The
+#: library has no export that reports sizes, so these numbers are the contract.
 RECORD_SIZES = {
-    IlluminantSpd: 392,
-    ColorRequest: 24,
-    IndexRequest: 16,
-    LabColor: 12,
-    DeltaEFactors: 12,
-    DeltaEResult: 16,
-    DensityResult: 16,
-    ConditionSet: 20,
-    RawSignalBlock: 528,
-    RawSignalRecord: 1584,
-    InstrumentRecord: 42264,
-    CalibrationData: 9360,
-    PreRadFactorResult: 608,
+    record: _interface.RECORD_SIZES[record.__name__]
+    for record in (IlluminantSpd, ColorRequest, IndexRequest, LabColor, DeltaEFactors, DeltaEResult,
+                   DensityResult, ConditionSet, RawSignalBlock, RawSignalRecord, InstrumentRecord,
+                   CalibrationData, PreRadFactorResult)
 }
 
 
@@ -269,8 +262,9 @@ def _check_record_sizes():
         for record, size in RECORD_SIZES.items()
         if ctypes.sizeof(record) != size
     ]
-    if ctypes.sizeof(Spectrum36) != 144:
-        wrong.append("Spectrum36 is %d bytes, the header fixes 144" % ctypes.sizeof(Spectrum36))
+    spectrum_size = _interface.RECORD_SIZES["Spectrum36"]
+    if ctypes.sizeof(Spectrum36) != spectrum_size:
+        wrong.append("Spectrum36 is %d bytes, the header fixes %d" % (ctypes.sizeof(Spectrum36), spectrum_size))
     if wrong:
         raise ImportError("spektrel record layout does not match the library: " + "; ".join(wrong))
 

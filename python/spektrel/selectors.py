@@ -7,8 +7,11 @@ numbers are those of the enumerations in ``include/spektrel.h``.
 
 import numbers
 
+from . import _interface
+
 __all__ = [
     "ILLUMINANTS",
+    "ILLUMINANT_ALIASES",
     "COLOR_SPACES",
     "SOURCE_COLOR_SPACES",
     "DELTA_E_FORMULAS",
@@ -19,44 +22,34 @@ __all__ = [
     "observer_index",
 ]
 
-#: IlluminantId by name. ``"A-UV"`` is illuminant A behind an ultraviolet-cut
-#: filter (160), the one of the two ids that has weighting tables. ``"F12"``
-#: is the instrument's own lamp data, not CIE F12 (2-degree white point
-#: 104.34, 100, 38.20 against CIE's 108.05, 100, 39.23); register CIE F12's
-#: distribution as ``"USER"`` for the CIE lamp.
-ILLUMINANTS = {
-    "A": 0,
-    "C": 1,
-    "D50": 2,
-    "D65": 3,
-    "ID50": 4,
-    "ID65": 5,
-    "F2": 6,
-    "F6": 7,
-    "F7": 8,
-    "F8": 9,
-    "F9": 10,
-    "F10": 11,
-    "F11": 12,
-    "F12": 13,
-    "USER": 14,
-    "A-UV": 160,
-}
+#: IlluminantId by name, from the interface description (the tool takes the
+#: same names). ``"A-UV"`` is illuminant A behind an ultraviolet-cut filter
+#: (160), the one of the two ids that has weighting tables. ``"F12"`` is the
+#: instrument's own lamp data, not CIE F12 (see :mod:`spektrel.color`);
+#: register CIE F12's distribution as ``"USER"`` for the CIE lamp.
+ILLUMINANTS = {name: number for name, number, _ in _interface.ILLUMINANTS}
 
-ILLUMINANT_USER = 14
-ILLUMINANT_LIGHT_SOURCE = 240
+#: Other spellings that name the same illuminant (``"A_UV"``, ``"AUV"``).
+ILLUMINANT_ALIASES = {alias: name for name, _, aliases in _interface.ILLUMINANTS for alias in aliases}
+
+ILLUMINANT_USER = ILLUMINANTS["USER"]
+ILLUMINANT_LIGHT_SOURCE = _interface.ILLUMINANT_CONSTANTS["SPEKTREL_ILLUMINANT_LIGHT_SOURCE"]
 
 #: ColorSpace of the reflectance path by name.
-COLOR_SPACES = {"lab": 0, "lch": 1, "xyz": 2, "yxy": 3, "hunter": 4}
+COLOR_SPACES = dict(_interface.REFLECTANCE_SPACES)
 
 #: ColorSpace of the light-source path by name.
-SOURCE_COLOR_SPACES = {"xyz": 2, "yxy": 3, "cct": 6}
+SOURCE_COLOR_SPACES = dict(_interface.SOURCE_SPACES)
 
 #: DeltaEFormula by name.
-DELTA_E_FORMULAS = {"cie76": 0, "cmc": 1, "cie94": 2, "ciede2000": 3}
+DELTA_E_FORMULAS = {name: number for name, number, _ in _interface.DELTA_E_FORMULAS}
 
 #: ObserverIndex by field of view in degrees.
-OBSERVERS = {2: 0, 10: 1}
+OBSERVERS = dict(_interface.OBSERVERS)
+
+# Every illuminant name and alias, upper case, with its id.
+_ILLUMINANT_KEYS = {name.upper(): number for name, number in ILLUMINANTS.items()}
+_ILLUMINANT_KEYS.update((alias.upper(), ILLUMINANTS[name]) for alias, name in ILLUMINANT_ALIASES.items())
 
 _INT32_MIN = -(2 ** 31)
 _INT32_MAX = 2 ** 31 - 1
@@ -65,21 +58,20 @@ _INT32_MAX = 2 ** 31 - 1
 def illuminant_id(illuminant):
     """Return the IlluminantId for a name (``"D65"``, ``"a-uv"``) or an integer id.
 
-    Names are compared without regard to case; ``"A_UV"`` and ``"AUV"`` are
-    accepted for ``"A-UV"``. An integer is passed on unchanged, so that every
+    Names are compared without regard to case, as the command-line tool
+    compares them; the aliases of :data:`ILLUMINANT_ALIASES` (``"A_UV"``,
+    ``"AUV"`` for ``"A-UV"``) are accepted too. An integer is passed on unchanged, so that every
     id of the library (161, 23, ...) stays reachable; the library itself
     answers an id it does not know.
     """
     if isinstance(illuminant, str):
-        key = illuminant.strip().upper().replace("_", "-")
-        if key == "AUV":
-            key = "A-UV"
-        if key not in ILLUMINANTS:
+        key = illuminant.upper()
+        if key not in _ILLUMINANT_KEYS:
             raise ValueError(
                 "unknown illuminant %r; known names: %s, or an integer id"
                 % (illuminant, ", ".join(ILLUMINANTS))
             )
-        return ILLUMINANTS[key]
+        return _ILLUMINANT_KEYS[key]
     return _int32(illuminant, "illuminant")
 
 

@@ -127,8 +127,10 @@ SPEKTREL_READERS_API long spektrel_readers_chunk_on_grid(spektrel_readers_file* 
                                                         size_t capacity);
 
 /* A user illuminant (one distribution at 300..780 nm in 5 nm steps) into
- * power[97]. Returns 0, or -1 with the message in `message` (cut to
- * message_size bytes, NUL-terminated; NULL or 0 for none). */
+ * power[97], as written. Returns 0, or -1 with the message in `message` (cut
+ * to message_size bytes, NUL-terminated; NULL or 0 for none). Check the values
+ * with spektrel_host_check_user_illuminant() (spektrel_host.h) before
+ * registering them. */
 SPEKTREL_READERS_API int spektrel_readers_read_user_illuminant(const char* path,
                                                               float power[SPEKTREL_READERS_USER_ILLUMINANT_POINTS],
                                                               char* message, size_t message_size);

@@ -220,8 +220,10 @@ std::optional<double> WavelengthOfFieldName(const std::string& fieldName);
 bool ReplaceInvalidText(std::string& text);
 
 // A user illuminant: the one distribution of a file (CSV, CGATS, ...) at 300,
-// 305, ..., 780 nm, as written (relative power, no scale applied); 97 values,
-// checked finite, non-negative and not all zero. ReadError otherwise.
+// 305, ..., 780 nm, as written (relative power, no scale applied); 97 finite
+// values. ReadError otherwise. Whether the values are power a light can have
+// (none negative, not all zero) is the host layer's rule:
+// spektrel_host_check_user_illuminant() in spektrel_host.h.
 std::vector<float> ReadUserIlluminant(const std::string& path, const Options& options = {});
 
 }  // namespace spektrel::readers

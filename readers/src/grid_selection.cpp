@@ -88,7 +88,9 @@ void GridSelection::Pick(const Sample& sample, double divisor, float* values) co
     }
 }
 
-// One distribution, on the 97-point grid, with power that a light can have.
+// One distribution, on the 97-point grid. Whether it is power that a light
+// can have is a host rule (spektrel_host_check_user_illuminant), applied by
+// the tool and the Python binding alike.
 std::vector<float> ReadUserIlluminant(const std::string& path, const Options& given) {
     Options options = given;
     options.reflectance = false;
@@ -108,16 +110,6 @@ std::vector<float> ReadUserIlluminant(const std::string& path, const Options& gi
     const GridSelection selection(info, kUserIlluminantGrid, "a user illuminant");
     std::vector<float> power(selection.Points());
     selection.Pick(first, 1.0, power.data());
-    bool anyPositive = false;
-    for (std::size_t i = 0; i < power.size(); ++i) {
-        if (power[i] < 0.0f) {
-            throw ReadError(info.path, 0, "",
-                            "the power at " + Nanometres(kUserIlluminantGrid.start + kUserIlluminantGrid.step * double(i)) +
-                                " nm is negative (" + ShortNumber(power[i], 9) + ")");
-        }
-        anyPositive |= power[i] > 0.0f;
-    }
-    if (!anyPositive) throw ReadError(info.path, 0, "", "the illuminant has no power at any wavelength");
     return power;
 }
 

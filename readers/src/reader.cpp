@@ -8,6 +8,7 @@
 
 #include "source.h"
 #include "spektrel_readers_text.hpp"
+#include "support/interface_rules.h"
 
 namespace spektrel::readers {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
 // Reflectance factors stay below about 1.5 even for brightened papers, and
 // percent values of anything but a black exceed 2.
-constexpr double kLargestFactor = 2.0;
+constexpr double kLargestFactor = spektrel_support::kLargestReflectanceFactor;
 constexpr double kLargestPlainFactor = 1.5;
 
 // The scale for messages: "percent", "factors", "values divided by 50".

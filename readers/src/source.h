@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "input.h"
+#include "spektrel_host.h"
 #include "spektrel_readers.hpp"
 
 namespace spektrel::readers {
@@ -37,8 +38,8 @@ inline constexpr double kWavelengthTolerance = 0.01;
 
 // The wavelengths a file may name, in nm; any other number is no optical
 // wavelength (a field name "R5000" is some other numeric field).
-inline constexpr double kShortestWavelength = 100.0;
-inline constexpr double kLongestWavelength = 3000.0;
+inline constexpr double kShortestWavelength = SPEKTREL_HOST_WAVELENGTH_MIN_NM;
+inline constexpr double kLongestWavelength = SPEKTREL_HOST_WAVELENGTH_MAX_NM;
 inline bool IsOpticalWavelength(double nm) { return nm >= kShortestWavelength && nm <= kLongestWavelength; }
 
 // In a list of (wavelength, column) sorted by wavelength, the index of the

@@ -860,6 +860,13 @@ class DeltaETests(ToolTestCase):
     def test_factors_must_be_positive_numbers(self):
         for option, value in (("--cmc", "2"), ("--cmc", "0:1"), ("--cie94", "1:x:1"), ("--ciede2000", "1:1")):
             self.fails(2, "delta-e", "--reference", "50,0,0", "51,0,0", option, value, mentions=(option,))
+        # The values by the host rule, with the message the Python binding gives too.
+        for option, value, mention in (
+                ("--cmc", "0:1", "--cmc: '0:1': the CMC factors l:c must be positive numbers; l is 0"),
+                ("--cmc", "2:-1", "c is -1"),
+                ("--cie94", "1:1:-0.5", "the CIE94 factors kL:kC:kH must be positive numbers; kH is -0.5"),
+                ("--ciede2000", "0:1:1", "the CIEDE2000 factors kL:kC:kH must be positive numbers; kL is 0")):
+            self.fails(2, "delta-e", "--reference", "50,0,0", "51,0,0", option, value, mentions=(mention,))
 
 
 class IndexTests(ToolTestCase):
@@ -1168,7 +1175,10 @@ BAD_INPUT_CASES = [
     (["color", "--illuminant", "USER", "--user-illuminant", os.path.join(BAD, "two_illuminants.csv"),
       os.path.join(FIXTURES, "samples_percent.cgats")], 1, ["two_illuminants.csv", "exactly one"]),
     (["color", "--illuminant", "USER", "--user-illuminant", os.path.join(BAD, "negative_illuminant.csv"),
-      os.path.join(FIXTURES, "samples_percent.cgats")], 1, ["500 nm is negative"]),
+      os.path.join(FIXTURES, "samples_percent.cgats")], 1, ["negative_illuminant.csv: the power at 500 nm is negative (-1)"]),
+    (["color", "--illuminant", "USER", "--user-illuminant", os.path.join(BAD, "zero_illuminant.csv"),
+      os.path.join(FIXTURES, "samples_percent.cgats")], 1,
+     ["zero_illuminant.csv: the illuminant has no power at any wavelength"]),
     (["color", "--illuminant", "USER", "--user-illuminant", os.path.join(BAD, "short_illuminant.csv"),
       os.path.join(FIXTURES, "samples_percent.cgats")], 1, ["380 to 780 nm", "300 to 780 nm in 5 nm steps"]),
     (["index", os.path.join(BAD, "nan_value.cgats")], 1, ["nan_value.cgats", "'nan'"]),

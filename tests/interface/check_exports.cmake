@@ -1,8 +1,9 @@
-# Fails unless the dynamic symbol table defines exactly the nine exports.
+# Fails unless the dynamic symbol table defines exactly the exports of the
+# interface description (cmake/SpektrelExports.cmake, generated from it).
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/SpektrelElfSymbols.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/SpektrelExports.cmake)
 spektrel_elf_exports(${NM} ${LIBRARY} found not_code)
-set(expected _CalcDeltaE _CalcPreRadFactor _CalcVirRadianceFactor _LoadIlluminantTable
-  _RegUserIlluminant _SetVfsThreshold _SpectrumToColor _SpectrumToDensity _SpectrumToIndex)
+set(expected ${SPEKTREL_EXPORTS})
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exported symbols differ.\n  expected: ${expected}\n  found:    ${found}")
 endif()

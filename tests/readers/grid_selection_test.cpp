@@ -85,21 +85,25 @@ TEST(UserIlluminant, ReadFromCsvOrCgatsAlike) {
     EXPECT_EQ(ReadUserIlluminant(Fixture("user_illuminant_d65.cgats")), csv);
 }
 
-TEST(UserIlluminant, RefusesWhatNoLightHas) {
-    std::string single = "nm,U\n";
+// The values themselves (negative, all zero) are the host layer's rule, tested
+// in tests/host and through the tool: the reader gives them as written.
+TEST(UserIlluminant, GivesTheValuesAsWritten) {
+    std::string negative = "nm,U\n";
+    for (int w = 300; w <= 780; w += 5) negative += std::to_string(w) + "," + (w == 500 ? "-1" : "0") + "\n";
+    const testing::TemporaryDirectory directory;
+    const std::vector<float> power = ReadUserIlluminant(directory.Write("illuminant", negative));
+    ASSERT_EQ(power.size(), 97u);
+    EXPECT_EQ(power[40], -1.0f);
+    EXPECT_EQ(power[41], 0.0f);
+}
+
+TEST(UserIlluminant, RefusesFilesThatHoldNoOneDistribution) {
     std::string pair = "nm,A,B\n";
-    for (int w = 300; w <= 780; w += 5) {
-        single += std::to_string(w) + "," + (w == 500 ? "-1" : "1") + "\n";
-        pair += std::to_string(w) + ",1,2\n";
-    }
-    std::string zero = "nm,U\n";
-    for (int w = 300; w <= 780; w += 5) zero += std::to_string(w) + ",0\n";
+    for (int w = 300; w <= 780; w += 5) pair += std::to_string(w) + ",1,2\n";
     std::string short_ = "nm,U\n";
     for (int w = 380; w <= 780; w += 5) short_ += std::to_string(w) + ",1\n";
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {single, {"the power at 500 nm is negative (-1)"}},
         {pair, {"must hold exactly one distribution, it holds 2"}},
-        {zero, {"no power at any wavelength"}},
         {short_, {"380 to 780 nm", "a user illuminant needs 300 to 780 nm in 5 nm steps"}},
     };
     const testing::TemporaryDirectory directory;
