@@ -110,6 +110,7 @@ int RunColor(const ColorCommandOptions& options) {
     RefuseOutputOverInputs(options.output.output, inputs);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = Title(spaces, conditions, options.files);
     if (!source) table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
     table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");

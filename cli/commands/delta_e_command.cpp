@@ -176,6 +176,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
 
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = "Colour differences against " + Where(reference) + ": L* " +
                   FixedDecimals(reference.lab.L, 2) + ", a* " + FixedDecimals(reference.lab.a, 2) + ", b* " +
                   FixedDecimals(reference.lab.b, 2) + " (" + colorimetry.Label() + ")";

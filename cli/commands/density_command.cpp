@@ -33,6 +33,7 @@ int RunDensity(const DensityCommandOptions& options) {
     RefuseOutputOverInputs(options.output.output, options.files);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = "Status " + std::to_string(densityStatus) + " densities of " + InputNames(options.files);
     table.keywords.emplace_back("DENSITY_STATUS", std::to_string(densityStatus));
     const SampleColumns sampleColumns = AddSampleColumns(table, options.files.size() > 1);

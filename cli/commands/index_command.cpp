@@ -37,6 +37,7 @@ int RunIndex(const IndexCommandOptions& options) {
     RefuseOutputOverInputs(options.output.output, options.files);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = "ISO brightness (R457), CIE whiteness and tint of " + InputNames(options.files) + " (" +
                   colorimetry.Label() + ")";
     table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "common/text.h"
 #include "io/result_table.h"
 
@@ -39,9 +41,11 @@ std::string CsvHead(const ResultTable& table) {
 }
 
 // One line per row; an absent value is an empty field.
-std::string CsvRows(const ResultTable& table) {
+std::string CsvRows(const ResultTable& table, std::size_t begin, std::size_t end) {
     std::string out;
-    for (const std::vector<Cell>& row : table.rows) {
+    end = std::min(end, table.rows.size());
+    for (std::size_t r = begin; r < end; ++r) {
+        const std::vector<Cell>& row = table.rows[r];
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             if (c != 0) out += ',';
             const Cell& cell = row[c];

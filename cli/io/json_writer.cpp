@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -55,7 +56,7 @@ std::string JsonHead(const ResultTable& table) {
 }
 
 // One object per row, separated from the rows written before.
-std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
+std::string JsonRows(const ResultTable& table, std::size_t rowsBefore, std::size_t begin, std::size_t end) {
     // The keys are the same in every row: quoted once per chunk.
     std::vector<std::string> keys;
     keys.reserve(table.columns.size());
@@ -63,7 +64,8 @@ std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
         keys.push_back((c != 0 ? ", " : "") + JsonString(table.columns[c].key) + ": ");
     }
     std::string out;
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    end = std::min(end, table.rows.size());
+    for (std::size_t r = begin; r < end; ++r) {
         out += r + rowsBefore == 0 ? "\n    {" : ",\n    {";
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             out += keys[c];

@@ -1,6 +1,8 @@
 #include "result_table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace spektrel::cli {
 
@@ -50,15 +52,54 @@ std::string FormatHead(const ResultTable& table, OutputFormat format, std::size_
     return "";
 }
 
-// The rows the table holds now, in a machine-readable format.
-std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
+namespace {
+
+// The rows [begin, end) in a machine-readable format.
+std::string FormatRowRange(const ResultTable& table, OutputFormat format, std::size_t rowsBefore, std::size_t begin,
+                           std::size_t end) {
     switch (format) {
-        case OutputFormat::Csv: return CsvRows(table);
-        case OutputFormat::Json: return JsonRows(table, rowsBefore);
-        case OutputFormat::Cgats: return CgatsRows(table);
+        case OutputFormat::Csv: return CsvRows(table, begin, end);
+        case OutputFormat::Json: return JsonRows(table, rowsBefore, begin, end);
+        case OutputFormat::Cgats: return CgatsRows(table, begin, end);
         case OutputFormat::Table: break;
     }
     return "";
+}
+
+// Rows a thread formats at least: fewer are not worth starting it for.
+constexpr std::size_t kRowsPerSlice = 2048;
+
+}  // namespace
+
+// The rows the table holds now, in a machine-readable format: a large table
+// in slices on formatThreads threads, put together in order. Each row's
+// text depends on nothing but the row and its index, so the slices join
+// into the text one thread writes.
+std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
+    const std::size_t rows = table.rows.size();
+    std::size_t threads = table.formatThreads > 0 ? static_cast<std::size_t>(table.formatThreads)
+                                                  : std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(threads, rows / kRowsPerSlice);
+    if (threads <= 1) return FormatRowRange(table, format, rowsBefore, 0, rows);
+    std::vector<std::string> slices(threads);
+    std::vector<std::thread> workers;
+    const auto slice = [&](std::size_t i) {
+        slices[i] = FormatRowRange(table, format, rowsBefore, rows * i / threads, rows * (i + 1) / threads);
+    };
+    try {
+        for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(slice, i);
+    } catch (...) {
+        // No thread to be had: the caller formats what is left.
+        for (std::size_t i = workers.size() + 1; i < threads; ++i) slice(i);
+    }
+    slice(0);
+    for (std::thread& worker : workers) worker.join();
+    std::size_t size = 0;
+    for (const std::string& text : slices) size += text.size();
+    std::string text;
+    text.reserve(size);
+    for (const std::string& part : slices) text += part;
+    return text;
 }
 
 // The end of a machine-readable format.

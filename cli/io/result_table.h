@@ -4,6 +4,7 @@
 #define SPEKTREL_CLI_RESULT_TABLE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ struct ResultTable {
     std::vector<Column> columns;
     std::vector<std::vector<Cell>> rows;
     std::vector<std::string> rowGroups;  // optional: people see one small table per group
+    // Threads that format the rows of a large table at once (as --threads
+    // says: 0 every core); the text is the same whatever the count.
+    int formatThreads = 1;
 
     // Adds a column and returns its index.
     std::size_t AddColumn(const std::string& key, const std::string& heading, bool numeric = true,
@@ -66,14 +70,17 @@ bool IsPlainText(const std::string& text, const char* special);
 std::string FormatAsText(const ResultTable& table);
 // RFC 4180 CSV with a header of field names.
 std::string CsvHead(const ResultTable& table);
-std::string CsvRows(const ResultTable& table);
+// The writers' rows take the range [begin, end) of the table's rows, so that
+// slices of a large table can be formatted at once.
+std::string CsvRows(const ResultTable& table, std::size_t begin = 0, std::size_t end = SIZE_MAX);
 // A JSON object with the keywords and one object per row.
 std::string JsonHead(const ResultTable& table);
-std::string JsonRows(const ResultTable& table, std::size_t rowsBefore);
+std::string JsonRows(const ResultTable& table, std::size_t rowsBefore, std::size_t begin = 0,
+                     std::size_t end = SIZE_MAX);
 std::string JsonTail(std::size_t totalRows);
 // One CGATS.17 table; every text quoted, NUMBER_OF_SETS from `totalRows`.
 std::string CgatsHead(const ResultTable& table, std::size_t totalRows);
-std::string CgatsRows(const ResultTable& table);
+std::string CgatsRows(const ResultTable& table, std::size_t begin = 0, std::size_t end = SIZE_MAX);
 std::string CgatsTail();
 
 }  // namespace spektrel::cli

@@ -3,6 +3,8 @@
 // column (held whole: every row holds a value of every sample).
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -131,6 +133,15 @@ struct RowScratch {
 // it and the sample are written only for a message.
 double CellValue(const ReadContext& context, char delimiter, std::string_view field, std::size_t number,
                  std::string_view sampleId, double wavelength, std::size_t column) {
+    // The common cell first: a number without blanks or sign that from_chars
+    // takes whole, within the magnitude kept (which no NaN is). Anything else
+    // takes the way below, which gives the same value or the message.
+    if (!field.empty() && field.front() > ' ' && field.front() != '+' && field.back() > ' ') {
+        double value = 0.0;
+        const char* end = field.data() + field.size();
+        const std::from_chars_result result = std::from_chars(field.data(), end, value, std::chars_format::general);
+        if (result.ec == std::errc() && result.ptr == end && std::fabs(value) <= Limits::kLargestValue) return value;
+    }
     const auto at = [&] {
         return column != 0 ? " (column " + std::to_string(column) + ")" : " at " + Nanometres(wavelength) + " nm";
     };
