@@ -1,6 +1,7 @@
-// One-spectrum-per-row CSV files parsed in pieces by several threads: the
-// same samples, warnings and faults as one thread reading line by line,
-// whatever the thread count and wherever the pieces are cut.
+// One-spectrum-per-row CSV files parsed in pieces by several threads, and
+// CGATS and ArgyllCMS files split into tokens in pieces: the same samples,
+// warnings and faults as one thread reading line by line, whatever the
+// thread count and wherever the pieces are cut.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,9 +56,9 @@ struct Read {
 };
 
 // Every sample of a text read with `threads`, and the fault it ends with.
-Read ReadWith(const std::string& text, std::size_t threads, std::size_t chunk) {
+Read ReadWith(const std::string& text, std::size_t threads, std::size_t chunk, const std::string& name = "rows.csv") {
     Options options;
-    options.displayName = "rows.csv";
+    options.displayName = name;
     options.threads = threads;
     Read read;
     try {
@@ -170,6 +171,78 @@ TEST(ParallelRows, AFaultInAPieceStaysForEveryLaterCall) {
     const ReadError again = ErrorOf([&] { reader.ReadChunk(part, 16384); });
     EXPECT_STREQ(again.what(), first.what());
     EXPECT_TRUE(part.empty());
+}
+
+// A CGATS file of two spectral tables (the second keeps the first's fields),
+// with quoted ids and names holding blanks and '#', comments, a set spread
+// over two lines now and then, and numbers in several forms.
+std::string ManySets(std::size_t sets, bool argyll) {
+    std::string fields = "SAMPLE_ID SAMPLE_NAME SPECTRAL_NM380 SPECTRAL_NM390 SPECTRAL_NM400";
+    std::string head = argyll ? "CTI3\nKEYWORD \"SPECTRAL_NORM\"\nSPECTRAL_NORM \"100.0\"\n" : "CGATS.17\n";
+    std::string text = head + "NUMBER_OF_FIELDS 5\nBEGIN_DATA_FORMAT\n" + fields + "\nEND_DATA_FORMAT\n";
+    for (int table = 0; table < 2; ++table) {
+        text += "NUMBER_OF_SETS " + std::to_string(sets) + "\nBEGIN_DATA\n";
+        for (std::size_t set = 1; set <= sets; ++set) {
+            const std::string id = "\"T" + std::to_string(table) + " #" + std::to_string(set) + "\"";
+            text += id + (set % 9 == 0 ? "\n" : " ") + "'n " + std::to_string(set % 5) + "' " +
+                    std::to_string(set % 80) + ".25 1e1 +3" + (set % 101 == 0 ? " # a comment\n" : "\n");
+        }
+        text += "END_DATA\n";
+    }
+    return text;
+}
+
+TEST(ParallelRows, CgatsAndArgyllFilesGiveOnEveryThreadCountWhatOneGives) {
+    for (const bool argyll : {false, true}) {
+        SCOPED_TRACE(argyll ? "ArgyllCMS" : "CGATS");
+        const std::string text = ManySets(30000, argyll);
+        const Read one = ReadWith(text, 1, 16384, "sets.ti3");
+        ASSERT_EQ(one.error, "");
+        ASSERT_EQ(one.samples.size(), 60000u);
+        EXPECT_EQ(one.samples[59999].id, "T1 #30000");
+        EXPECT_EQ(one.samples[8].line, argyll ? 18u : 16u);  // the ninth set starts a line and ends on the next
+        for (const std::size_t threads : {2u, 5u, 0u}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            ExpectSame(one, ReadWith(text, threads, threads == 5 ? 999 : 16384, "sets.ti3"));
+        }
+    }
+}
+
+TEST(ParallelRows, CgatsFaultsComeAtTheirLineAfterEverythingBefore) {
+    const std::string sets = ManySets(30000, false);
+    // The text with the first occurrence of `what` replaced.
+    const auto with = [&](const std::string& what, const std::string& replacement) {
+        std::string text = sets;
+        const std::size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return text.replace(at, what.size(), replacement);
+    };
+    struct Fault {
+        const char* what;
+        std::string text;
+        std::string mentions;
+    };
+    const std::vector<Fault> faults = {
+        {"a value that is no number", with("\"T0 #20000\" 'n 0' 0.25", "\"T0 #20000\" 'n 0' x0.25"),
+         "sample 'T0 #20000': value 'x0.25' at 380 nm is not a finite number"},
+        {"an unterminated string", with("\"T0 #25001\"", "\"T0 #25001"), "unterminated quoted string"},
+        {"a decimal comma after points", with("\"T1 #17\" 'n 2' 17.25", "\"T1 #17\" 'n 2' 17,25"),
+         "has a decimal comma, but earlier numbers of the file have decimal points"},
+        {"more sets than declared", with("NUMBER_OF_SETS 30000\nBEGIN_DATA\n\"T1", "NUMBER_OF_SETS 29000\nBEGIN_DATA\n\"T1"),
+         "NUMBER_OF_SETS says 29000, but the data section has more sets"},
+        {"an include directive", with("\"T0 #29999\" 'n 4'", "\"T0 #29999\" .include"),
+         "include directives are not accepted"},
+        {"no END_DATA", sets.substr(0, sets.size() - 9), "the data section has no END_DATA"},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        const Read one = ReadWith(fault.text, 1, 16384, "sets.cgats");
+        EXPECT_NE(one.error.find(fault.mentions), std::string::npos) << one.error;
+        for (const std::size_t threads : {3u, 0u}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            ExpectSame(one, ReadWith(fault.text, threads, 16384, "sets.cgats"));
+        }
+    }
 }
 
 }  // namespace
