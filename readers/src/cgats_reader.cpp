@@ -92,8 +92,10 @@ void TokenizeLine(const ReadContext& context, std::string_view line, std::size_t
     }
 }
 
-// The bytes of a block each thread splits into tokens.
-constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+// The bytes of a piece of a CGATS block: its tokens take about seven times
+// its bytes, so a quarter of a CSV piece keeps a block's tokens to some
+// megabytes.
+constexpr std::size_t kTokenPieceBytes = kPieceBytes / 4;
 
 // One piece of a block: whole lines, split into tokens on one thread.
 struct LinePiece {
@@ -197,7 +199,7 @@ private:
         const std::size_t threads = ResolveThreadCount(context_.options.threads);
         if (!workers_ || workers_->Threads() != threads) workers_ = std::make_unique<PieceWorkers>(threads);
         std::string_view block;
-        if (!input_.TakeLines(kPieceBytes * 2 * threads, block)) return false;
+        if (!input_.TakeLines(BlockBytes(threads, kTokenPieceBytes), block)) return false;
         if (pieces_.empty()) pieces_.resize(1);
         if (block.empty()) {
             // No LF within a block (lines ended by CR alone, or a very long
@@ -212,20 +214,10 @@ private:
             piecesFilled_ = 1;
             return true;
         }
-        const std::size_t most = std::max<std::size_t>(1, std::min(2 * threads, block.size() / kPieceBytes + 1));
-        if (pieces_.size() < most) pieces_.resize(most);
-        std::size_t begin = 0;
-        std::size_t count = 0;
-        while (begin < block.size()) {
-            std::size_t end = count + 1 == most ? block.size() : begin + (block.size() - begin) / (most - count);
-            if (end < block.size()) {
-                const void* lf = std::memchr(block.data() + end, '\n', block.size() - end);
-                end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1
-                                    : block.size();
-            }
-            pieces_[count++].text = block.substr(begin, end - begin);
-            begin = end;
-        }
+        const std::vector<std::string_view> cut = CutAtLineEnds(block, threads, kTokenPieceBytes);
+        const std::size_t count = cut.size();
+        if (pieces_.size() < count) pieces_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) pieces_[i].text = cut[i];
         workers_->Run(count, [&](std::size_t i) {
             LinePiece& piece = pieces_[i];
             piece.lines = 0;
@@ -274,10 +266,7 @@ private:
         } catch (const std::exception& error) {
             piece.error = ReadError(context_.info.path, piece.firstLine + piece.split, "", error.what());
         }
-        if (!piece.error) return;
-        std::size_t first = firstFault_.load(std::memory_order_relaxed);
-        while (index < first && !firstFault_.compare_exchange_weak(first, index, std::memory_order_relaxed)) {
-        }
+        if (piece.error) NoteFault(firstFault_, index);
     }
 
     // The end of the input, in whatever section it comes.

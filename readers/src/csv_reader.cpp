@@ -201,11 +201,6 @@ void ParseRow(const ReadContext& context, const RowLayout& layout, std::string_v
     }
 }
 
-// The bytes of a block each thread parses: enough that starting a piece
-// costs nothing beside it, little enough that a block's samples stay a few
-// megabytes.
-constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
-
 // One piece of a block: whole lines, parsed by one thread into its samples.
 struct RowPiece {
     std::string_view text;
@@ -336,27 +331,17 @@ private:
         piecesFilled_ = 0;
         const std::size_t threads = ResolveThreadCount(context_.options.threads);
         if (!workers_ || workers_->Threads() != threads) workers_ = std::make_unique<PieceWorkers>(threads);
-        const std::size_t wanted = kPieceBytes * 2 * threads;
+        const std::size_t wanted = BlockBytes(threads);
         std::string_view block;
         if (!input_.TakeLines(wanted, block)) return false;
         if (pieces_.empty()) pieces_.resize(1);
         if (block.empty()) return ReadLinesOneByOne();
 
         // Pieces of about equal size, each ending just after a LF.
-        const std::size_t most = std::max<std::size_t>(1, std::min(2 * threads, block.size() / kPieceBytes + 1));
-        if (pieces_.size() < most) pieces_.resize(most);
-        std::size_t begin = 0;
-        std::size_t count = 0;
-        while (begin < block.size()) {
-            std::size_t end = count + 1 == most ? block.size() : begin + (block.size() - begin) / (most - count);
-            if (end < block.size()) {
-                const void* lf = std::memchr(block.data() + end, '\n', block.size() - end);
-                end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1
-                                    : block.size();
-            }
-            pieces_[count++].text = block.substr(begin, end - begin);
-            begin = end;
-        }
+        const std::vector<std::string_view> cut = CutAtLineEnds(block, threads);
+        const std::size_t count = cut.size();
+        if (pieces_.size() < count) pieces_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) pieces_[i].text = cut[i];
         workers_->Run(count, [&](std::size_t i) { CountPiece(pieces_[i]); });
         std::size_t line = input_.LineNumber();
         for (std::size_t i = 0; i < count; ++i) {
@@ -411,10 +396,7 @@ private:
         } catch (const std::exception& error) {
             piece.error = ReadError(context_.info.path, number, "", error.what());
         }
-        if (!piece.error) return;
-        std::size_t first = firstFault_.load(std::memory_order_relaxed);
-        while (index < first && !firstFault_.compare_exchange_weak(first, index, std::memory_order_relaxed)) {
-        }
+        if (piece.error) NoteFault(firstFault_, index);
     }
 
     // A line longer than a block, or lines ended by CR alone: lines read

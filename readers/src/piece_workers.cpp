@@ -1,12 +1,37 @@
 #include "piece_workers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace spektrel::readers {
 
 std::size_t ResolveThreadCount(std::size_t threads) {
     if (threads != 0) return threads;
     return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
+
+std::vector<std::string_view> CutAtLineEnds(std::string_view block, std::size_t threads, std::size_t pieceBytes) {
+    const std::size_t most = std::max<std::size_t>(1, std::min(2 * threads, block.size() / pieceBytes + 1));
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    while (begin < block.size()) {
+        const std::size_t left = most - pieces.size();
+        std::size_t end = left == 1 ? block.size() : begin + (block.size() - begin) / left;
+        if (end < block.size()) {
+            const void* lf = std::memchr(block.data() + end, '\n', block.size() - end);
+            end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1
+                                : block.size();
+        }
+        pieces.push_back(block.substr(begin, end - begin));
+        begin = end;
+    }
+    return pieces;
+}
+
+void NoteFault(std::atomic<std::size_t>& first, std::size_t index) {
+    std::size_t seen = first.load(std::memory_order_relaxed);
+    while (index < seen && !first.compare_exchange_weak(seen, index, std::memory_order_relaxed)) {
+    }
 }
 
 PieceWorkers::PieceWorkers(std::size_t threads) {

@@ -4,10 +4,12 @@
 #ifndef SPEKTREL_READERS_PIECE_WORKERS_H
 #define SPEKTREL_READERS_PIECE_WORKERS_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,25 @@ namespace spektrel::readers {
 
 // The threads a count asks for: 0 is every core the machine reports.
 std::size_t ResolveThreadCount(std::size_t threads);
+
+// The bytes of a block each thread parses: enough that starting a piece
+// costs nothing beside it, little enough that a block's samples stay a few
+// megabytes.
+inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+// The bytes of a block of whole lines for `threads` threads, pieces of
+// `pieceBytes`: two pieces for each thread.
+inline std::size_t BlockBytes(std::size_t threads, std::size_t pieceBytes = kPieceBytes) {
+    return pieceBytes * 2 * threads;
+}
+
+// A block of whole lines cut into pieces of about equal size for `threads`
+// threads (two pieces each at most, none much below `pieceBytes`), each
+// ending just after a LF, in order.
+std::vector<std::string_view> CutAtLineEnds(std::string_view block, std::size_t threads,
+                                            std::size_t pieceBytes = kPieceBytes);
+
+// Notes that piece `index` has a fault: `first` keeps the lowest such index.
+void NoteFault(std::atomic<std::size_t>& first, std::size_t index);
 
 class PieceWorkers {
 public:
