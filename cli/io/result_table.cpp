@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
+#include <exception>
+#include <memory>
+
+#include "spektrel_readers_threads.hpp"
 
 namespace spektrel::cli {
 
@@ -77,23 +80,25 @@ constexpr std::size_t kRowsPerSlice = 2048;
 // into the text one thread writes.
 std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
     const std::size_t rows = table.rows.size();
-    std::size_t threads = table.formatThreads > 0 ? static_cast<std::size_t>(table.formatThreads)
-                                                  : std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min(threads, rows / kRowsPerSlice);
+    const std::size_t threads = std::min(
+        readers::ResolveThreadCount(table.formatThreads > 0 ? static_cast<std::size_t>(table.formatThreads) : 0),
+        rows / kRowsPerSlice);
     if (threads <= 1) return FormatRowRange(table, format, rowsBefore, 0, rows);
+    // The threads wait between chunks rather than being started for each.
+    static std::unique_ptr<readers::PieceWorkers> workers;
+    if (!workers || workers->Threads() != threads) workers = std::make_unique<readers::PieceWorkers>(threads);
     std::vector<std::string> slices(threads);
-    std::vector<std::thread> workers;
-    const auto slice = [&](std::size_t i) {
-        slices[i] = FormatRowRange(table, format, rowsBefore, rows * i / threads, rows * (i + 1) / threads);
-    };
-    try {
-        for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(slice, i);
-    } catch (...) {
-        // No thread to be had: the caller formats what is left.
-        for (std::size_t i = workers.size() + 1; i < threads; ++i) slice(i);
+    std::vector<std::exception_ptr> faults(threads);
+    workers->Run(threads, [&](std::size_t i) {
+        try {
+            slices[i] = FormatRowRange(table, format, rowsBefore, rows * i / threads, rows * (i + 1) / threads);
+        } catch (...) {
+            faults[i] = std::current_exception();  // out of memory: raised on the calling thread
+        }
+    });
+    for (const std::exception_ptr& fault : faults) {
+        if (fault) std::rethrow_exception(fault);
     }
-    slice(0);
-    for (std::thread& worker : workers) worker.join();
     std::size_t size = 0;
     for (const std::string& text : slices) size += text.size();
     std::string text;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "input.h"
-#include "piece_workers.h"
+#include "spektrel_readers_threads.hpp"
 #include "source.h"
 #include "spektrel_readers_text.hpp"
 

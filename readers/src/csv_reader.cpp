@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "piece_workers.h"
+#include "spektrel_readers_threads.hpp"
 #include "source.h"
 #include "spektrel_readers_text.hpp"
 

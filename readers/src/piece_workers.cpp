@@ -1,4 +1,4 @@
-#include "piece_workers.h"
+#include "spektrel_readers_threads.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,10 @@
 // Threads that parse the pieces of one block of a file at once. They are
 // started once per file and wait between blocks, so that a file of a
-// million rows does not start thousands of threads.
-#ifndef SPEKTREL_READERS_PIECE_WORKERS_H
-#define SPEKTREL_READERS_PIECE_WORKERS_H
+// million rows does not start thousands of threads. Part of the C++
+// interface of the static library: the command-line tool formats the rows
+// of its results on the same kind of threads.
+#ifndef SPEKTREL_READERS_THREADS_HPP
+#define SPEKTREL_READERS_THREADS_HPP
 
 #include <atomic>
 #include <condition_variable>
