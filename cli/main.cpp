@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "common/diagnostics.h"
 #include "common/errors.h"
+#include "io/output_file.h"
 #include "spektrel_version.h"
 
 namespace spektrel::cli {
@@ -20,7 +22,8 @@ constexpr const char* kExitCodes =
     "command or option, bad option value, unknown illuminant name); 3 the results could not be "
     "written (nothing else was changed: measure --update-calibration leaves the calibration file "
     "alone); 4 the results were written, but the calibration file could not be updated (measure "
-    "--update-calibration; the file is unchanged).";
+    "--update-calibration; the file is unchanged); 5 the results were written and at least one sample "
+    "failed its tolerances (qc).";
 
 // CLI11 takes an unknown first word for a stray argument; this names it as the command it was meant to be.
 void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
@@ -73,6 +76,9 @@ int Run(int argc, char** argv) {
         RegisterDemoCommand(app),  RegisterColorCommand(app),   RegisterDeltaECommand(app),
         RegisterIndexCommand(app), RegisterDensityCommand(app), RegisterMeasureCommand(app),
         RegisterPlotCommand(app),
+#ifdef SPEKTREL_CLI_WITH_QC
+        RegisterQcCommand(app),
+#endif
     };
     for (const RegisteredCommand& registered : commands) registered.command->footer(kExitCodes);
     if (!ParseCommandLine(app, argc, argv)) return kExitSuccess;
@@ -88,25 +94,26 @@ int main(int argc, char** argv) {
     // Past a file-size limit (ulimit -f) a write then fails with EFBIG and is
     // reported like a full disk, instead of the signal ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    TakeClosedStandardDescriptors();
     try {
         return Run(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << "spektrel: usage error: " << error.what() << '\n';
+        diagnostics().Fail("usage error", error.what());
         return kExitUsageError;
     } catch (const OutputError& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitResultsNotWritten;
     } catch (const CalibrationNotUpdatedError& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitCalibrationNotUpdated;
     } catch (const DataError& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitDataError;
     } catch (const std::bad_alloc&) {
-        std::cerr << "spektrel: error: out of memory\n";
+        diagnostics().Fail("error", "out of memory");
         return kExitDataError;
     } catch (const std::exception& error) {
-        std::cerr << "spektrel: error: " << error.what() << '\n';
+        diagnostics().Fail("error", error.what());
         return kExitDataError;
     }
 }

@@ -35,3 +35,23 @@ function(spektrel_python_with_modules variable)
   endforeach()
   set(${variable} "" PARENT_SCOPE)
 endfunction()
+
+# spektrel_python_test_classes(<variable> <file>) sets <variable> to the
+# unittest classes of the Python test file <file> (list_test_classes.py reads
+# it without importing it). The file is a configure dependency: a class added
+# to it is registered at the next build.
+function(spektrel_python_test_classes variable file)
+  if(NOT Python3_EXECUTABLE)
+    message(FATAL_ERROR "listing the test classes of ${file} needs Python 3 (Debian package python3)")
+  endif()
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/list_test_classes.py" "${file}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE names ERROR_VARIABLE error)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot list the test classes of ${file}: ${error}")
+  endif()
+  string(STRIP "${names}" names)
+  string(REPLACE "\n" ";" names "${names}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
+  set(${variable} ${names} PARENT_SCOPE)
+endfunction()

@@ -294,7 +294,11 @@ enum ColorSpace {
     COLOR_LCH = 1,        /**< CIELCh L*, C*ab, hab in degrees (0 to under 360); reflectance path only */
     COLOR_XYZ = 2,        /**< X, Y, Z; both paths (light source: photometric, of the chosen observer) */
     COLOR_YXY = 3,        /**< x, y, Y; both paths (light source: x, y of the chosen observer, Y of 2 degree) */
-    COLOR_HUNTER_LAB = 4, /**< Hunter L, a, b; reflectance path only */
+    COLOR_HUNTER_LAB = 4, /**< Hunter L, a, b (1958 form): L = 100 sqrt(Y/Yn),
+                               a = Ka (X/Xn - Y/Yn) / sqrt(Y/Yn), b = Kb (Y/Yn - Z/Zn) / sqrt(Y/Yn),
+                               Ka = 175 sqrt(0.0102 Xn), Kb = 70 sqrt(0.00847 Zn) from the white
+                               point of the illuminant and observer (Yn = 100; D65/10 degree:
+                               Ka 172.09, Kb 66.74; C/2 degree: 175.03, 70.05); reflectance path only */
     COLOR_CCT = 6         /**< Y (2 degree), correlated colour temperature in K, signed distance
                                from the Planckian locus in CIE 1960 (u, v); light-source path only */
 };

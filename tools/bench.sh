@@ -32,4 +32,6 @@ python3 bench/batch_scaling.py "$build_dir/batch-results.json"
 if cmake --build "$build_dir" --target help | grep '\bspektrel_cli\b' > /dev/null; then
   cmake --build "$build_dir" -j "$(nproc)" --target spektrel_cli
   bench/cli_throughput.sh "$build_dir/cli/spektrel"
+  # The peak memory of reading CxF3 documents against its documented bound.
+  python3 bench/cxf3_memory.py "$build_dir/cli/spektrel"
 fi

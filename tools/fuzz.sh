@@ -24,7 +24,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
 fi
 
 # libFuzzer comes with Clang's compiler runtime.
-tools/install-deps.sh clang-14 libclang-rt-14-dev libpugixml-dev
+tools/install-deps.sh clang-14 libclang-rt-14-dev libexpat1-dev
 
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

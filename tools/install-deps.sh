@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Spektrel needs,
-# only those that are missing (groff-base renders the manual page in its test).
+# only those that are missing (groff-base renders the manual page in its test;
+# chromium and poppler-utils load, print and rasterise the QC report in its test).
 # Extra package names may be passed as arguments.
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          liblcms2-dev libcli11-dev libpugixml-dev libsqlite3-dev python3 python3-pytest python3-numpy
-          python3-dask python3-distributed groff-base)
+          liblcms2-dev libcli11-dev libexpat1-dev libsqlite3-dev python3 python3-pytest python3-numpy
+          python3-dask python3-distributed groff-base chromium poppler-utils)
 packages+=("$@")
 
 missing=()

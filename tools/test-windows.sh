@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds spektrel.dll, spektrel_batch.dll, spektrel_readers.dll (without
-# CxF3: no pugixml for MinGW-w64) and the whole test suite for 64-bit Windows
+# CxF3: no expat for MinGW-w64) and the whole test suite for 64-bit Windows
 # with MinGW-w64 in build-windows/, then runs the tests under Wine. Wine gets a
 # prefix of its own inside the build tree, so that the run neither reads nor
 # changes the user's ~/.wine.

@@ -119,7 +119,7 @@ int RunColor(const ColorCommandOptions& options) {
 
     std::size_t samplesWithoutTemperature = 0;
     std::vector<BatchResults<SpektrelBatchColor>> colors(spaces.size());
-    for (const std::string& path : options.files) {
+    ForEachFile(options.files, output, table, [&](const std::string& path) {
         SpectraFile file(path, source ? SpectrumKind::LightSource : SpectrumKind::Reflectance, input);
         ForEachChunk(file, [&](const SpectraChunk& chunk) {
             for (std::size_t k = 0; k < spaces.size(); ++k) {
@@ -159,7 +159,7 @@ int RunColor(const ColorCommandOptions& options) {
             }
             output.TakeRows(table);
         });
-    }
+    });
     if (samplesWithoutTemperature > 0) {
         table.footnotes.push_back(
             "-: no correlated colour temperature (the chromaticity lies too far from the "

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "library/exports.h"
 #include "library/result_codes.h"
 #include "spektrel.h"
+#include "spektrel_host.h"
 #include "spektrel_host.h"
 
 namespace spektrel::cli {
@@ -55,12 +57,30 @@ void AddInputOptions(CLI::App& command, InputOptions& input) {
     command.add_option("--color-specification,--colour-specification", input.colorSpecification,
                        "CxF3 files with spectra under several colour specifications: the one to read, by its "
                        "Id or its measurement condition (M0, M1, M2, M3)");
+    command.add_option("--resample", input.resample,
+                       "How spectra on a finer grid (5 nm, 1 nm) reach the 10 nm bands: point (the value at each "
+                       "10 nm point, the default for reflectance) or band (the 10 nm triangular band, the default "
+                       "for light sources); coarser or uneven grids are always interpolated");
+    command.add_option("--extend", input.extend,
+                       "The most nm by which a file's range is extended to 380 or 730 nm with its nearest value")
+        ->capture_default_str();
 }
 
-// The scale name is checked before any file is read.
+// Names and numbers are checked before any file is read.
 SpectraOptions ResolveInput(const InputOptions& input, Threads threads) {
-    return SpectraOptions{ParseValueScale(input.scale), input.colorSpecification,
-                          static_cast<std::size_t>(threads.count)};
+    SpectraOptions options{ParseValueScale(input.scale), input.colorSpecification, std::nullopt, input.extend};
+    if (EqualsIgnoreCase(input.resample, "point")) {
+        options.resample = readers::ResampleRule::Point;
+    } else if (EqualsIgnoreCase(input.resample, "band")) {
+        options.resample = readers::ResampleRule::Band;
+    } else if (!input.resample.empty()) {
+        throw UsageError("--resample: unknown value " + Quoted(input.resample) + "; use point or band");
+    }
+    if (!(input.extend >= 0.0) || !(input.extend <= 400.0)) {
+        throw UsageError("--extend: " + readers::ShortNumber(input.extend) + " is not a count of nm from 0 to 400");
+    }
+    options.threads = static_cast<std::size_t>(threads.count);
+    return options;
 }
 
 // --threads
@@ -158,10 +178,88 @@ namespace {
 // The exit status that the sample errors call for, once the results are out.
 int SampleErrorStatus() {
     diagnostics().FinishSampleErrors();
-    return diagnostics().HadSampleErrors() ? kExitDataError : kExitSuccess;
+    diagnostics().FinishFiles();
+    return diagnostics().HadSampleErrors() || diagnostics().HadFileErrors() ? kExitDataError : kExitSuccess;
 }
 
 }  // namespace
+
+// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite
+// by the host rule of the formula.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int32_t formula, int count, const char* option) {
+    std::string normalised = text;
+    for (char& c : normalised) c = c == ',' ? ':' : c;
+    const std::vector<std::string> parts = Split(normalised, ':');
+    std::array<float, 3> values{1.0f, 1.0f, 1.0f};
+    bool ok = static_cast<int>(parts.size()) == count;
+    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
+        const std::optional<double> value = ParseDecimal(parts[i]);
+        ok = value.has_value();
+        if (ok) values[i] = static_cast<float>(*value);
+    }
+    if (!ok) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
+                         (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
+    }
+    char message[256];
+    if (spektrel_host_check_delta_e_factors(formula, values[0], values[1], values[2], message, sizeof message) !=
+        SPEKTREL_HOST_ACCEPTED) {
+        throw UsageError(std::string(option) + ": " + Quoted(text) + ": " + message);
+    }
+    return DeltaEFactors{values[0], values[1], values[2]};
+}
+
+void AddDeltaEFactorOptions(CLI::App& command, DeltaEFactorOptions& factors) {
+    command.add_option("--cmc", factors.cmc, "CMC factors l:c")->capture_default_str();
+    command.add_option("--cie94", factors.cie94, "CIE94 factors kL:kC:kH")->capture_default_str();
+    command.add_option("--ciede2000", factors.ciede2000, "CIEDE2000 factors kL:kC:kH")->capture_default_str();
+}
+
+DeltaEFactorSet ResolveDeltaEFactors(const DeltaEFactorOptions& factors) {
+    return {ParseDeltaEFactors(factors.cmc, DELTA_E_CMC, 2, "--cmc"),
+            ParseDeltaEFactors(factors.cie94, DELTA_E_CIE94, 3, "--cie94"),
+            ParseDeltaEFactors(factors.ciede2000, DELTA_E_CIEDE2000, 3, "--ciede2000")};
+}
+
+// Factors for a heading: "2:1".
+std::string DeltaEFactorText(const DeltaEFactors& factors, int count) {
+    std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
+    if (count == 3) text += ":" + ShortestFloat(factors.kH);
+    return text;
+}
+
+// A failed file's rows are discarded from the mark taken before it.
+void ForEachFile(const std::vector<std::string>& files, ResultOutput& output, ResultTable& table,
+                 const std::function<void(const std::string&)>& read) {
+    ResultOutput::Mark mark;
+    ForEachFile(
+        files, read, [&] { mark = output.MarkRows(table); }, [&] { output.DiscardSince(mark, table); });
+}
+
+void ForEachFile(const std::vector<std::string>& arguments, const std::function<void(const std::string&)>& read,
+                 const std::function<void()>& mark, const std::function<void()>& discard,
+                 const std::function<bool(const std::string&)>& isFile) {
+    std::size_t files = 0;
+    for (const std::string& argument : arguments) files += !isFile || isFile(argument) ? 1 : 0;
+    for (const std::string& argument : arguments) {
+        if (files < 2 || (isFile && !isFile(argument))) {
+            read(argument);
+            continue;
+        }
+        mark();
+        try {
+            read(argument);
+            diagnostics().FileRead();
+        } catch (const OutputError&) {
+            throw;
+        } catch (const CalibrationNotUpdatedError&) {
+            throw;
+        } catch (const DataError& error) {
+            discard();
+            diagnostics().FileFailed(error.what());
+        }
+    }
+}
 
 // Output, then the exit status.
 int FinishRun(const ResultTable& table, const OutputOptions& output) {

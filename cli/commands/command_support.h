@@ -34,10 +34,12 @@ struct ColorimetryOptions {
     std::string userIlluminantFile;
 };
 
-// --scale and --color-specification as given.
+// --scale, --color-specification, --resample and --extend as given.
 struct InputOptions {
     std::string scale;  // empty: each file's declaration, else its data's range
     std::string colorSpecification;
+    std::string resample;  // empty: each kind's rule (point for reflectance, band for light sources)
+    double extend = readers::ResampleOptions{}.extend;
 };
 
 // Adds --format, --output and --quiet to a command.
@@ -49,11 +51,12 @@ void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry);
 // Adds the required positional spectra files of a command that reads them.
 void AddSpectraFiles(CLI::App& command, std::vector<std::string>& files);
 
-// Adds --scale and --color-specification to a command that reads spectra files.
+// Adds --scale, --color-specification, --resample and --extend to a command that reads spectra files.
 void AddInputOptions(CLI::App& command, InputOptions& input);
 
-// The checked input options; UsageError for an unknown scale. `threads`
-// also parse the rows of each file (a command without --threads reads on one).
+// The checked input options; UsageError for an unknown scale or rule, or a
+// negative extension. `threads` also parse the rows of each file (a command
+// without --threads reads on one).
 SpectraOptions ResolveInput(const InputOptions& input, Threads threads = Threads{1});
 
 // Adds --threads to a command that computes through the batch library.
@@ -76,6 +79,31 @@ struct Colorimetry {
     // "D65/10°"
     std::string Label() const;
 };
+
+// --cmc, --cie94, --ciede2000 as given.
+struct DeltaEFactorOptions {
+    std::string cmc = "2:1";
+    std::string cie94 = "1:1:1";
+    std::string ciede2000 = "1:1:1";
+};
+
+// The checked factors of the three parametric formulas.
+struct DeltaEFactorSet {
+    DeltaEFactors cmc{}, cie94{}, ciede2000{};
+};
+
+// Adds --cmc, --cie94 and --ciede2000 to a command that computes colour differences.
+void AddDeltaEFactorOptions(CLI::App& command, DeltaEFactorOptions& factors);
+
+// The three factor options checked (ParseDeltaEFactors); UsageError naming the option otherwise.
+DeltaEFactorSet ResolveDeltaEFactors(const DeltaEFactorOptions& factors);
+
+// Parametric factors of a colour-difference option, "l:c" (count 2) or
+// "kL:kC:kH" (count 3), ':' or ',' between, checked by the host rule of the
+// DeltaEFormula `formula`; UsageError naming `option` otherwise.
+DeltaEFactors ParseDeltaEFactors(const std::string& text, int32_t formula, int count, const char* option);
+// The factors as a heading writes them: "2:1", "1:1:1".
+std::string DeltaEFactorText(const DeltaEFactors& factors, int count);
 
 // table, csv, json or cgats; UsageError otherwise.
 OutputFormat ParseOutputFormat(const std::string& name);
@@ -101,7 +129,22 @@ SampleColumns AddSampleColumns(ResultTable& table, bool withFile);
 void SetSampleCells(ResultTable& table, const SampleColumns& columns, std::size_t row,
                     const SampleIdentity& sample);
 
-// Writes the results and ends the run: status 1 if any sample failed, else 0.
+// Runs `read` on every input file in turn, for a command that takes several.
+// With one file its fault ends the run as before; with several, a file that
+// fails (a DataError) is named with its reason, the rows it added are taken
+// back, and the next file is read: the run ends with status 1 and a last
+// line counting the files read and failed. Output errors end the run at once.
+void ForEachFile(const std::vector<std::string>& files, ResultOutput& output, ResultTable& table,
+                 const std::function<void(const std::string&)>& read);
+// The same for any results: `mark` is called before each file, `discard`
+// after one fails, to take back what it added. Arguments for which `isFile`
+// (when given) is false (an L*,a*,b* triple) are read without counting, and
+// their faults end the run.
+void ForEachFile(const std::vector<std::string>& arguments, const std::function<void(const std::string&)>& read,
+                 const std::function<void()>& mark, const std::function<void()>& discard,
+                 const std::function<bool(const std::string&)>& isFile = nullptr);
+
+// Writes the results and ends the run: status 1 if any sample or file failed, else 0.
 int FinishRun(const ResultTable& table, const OutputOptions& output);
 
 // The same for results already formatted (an SVG report); `path` as WriteOutput takes it.

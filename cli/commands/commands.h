@@ -28,6 +28,9 @@ RegisteredCommand RegisterIndexCommand(CLI::App& app);
 RegisteredCommand RegisterDensityCommand(CLI::App& app);
 RegisteredCommand RegisterMeasureCommand(CLI::App& app);
 RegisteredCommand RegisterPlotCommand(CLI::App& app);
+#ifdef SPEKTREL_CLI_WITH_QC
+RegisteredCommand RegisterQcCommand(CLI::App& app);
+#endif
 
 }  // namespace spektrel::cli
 

@@ -25,9 +25,7 @@ struct DeltaECommandOptions {
     InputOptions input;
     std::string reference;             // file or L,a,b
     std::vector<std::string> samples;  // files or L,a,b
-    std::string cmcFactors = "2:1";
-    std::string cie94Factors = "1:1:1";
-    std::string ciede2000Factors = "1:1:1";
+    DeltaEFactorOptions factors;
     int threads = 0;
 };
 
@@ -56,38 +54,6 @@ std::optional<LabColor> ParseLabTriple(const std::string& text) {
     }
     return LabColor{static_cast<float>(values[0]), static_cast<float>(values[1]),
                     static_cast<float>(values[2])};
-}
-
-// Parametric factors "a:b" or "a:b:c" (':' or ','), each positive and finite
-// by the host rule of the formula.
-DeltaEFactors ParseFactors(const std::string& text, int32_t formula, int count, const char* option) {
-    std::string normalised = text;
-    for (char& c : normalised) c = c == ',' ? ':' : c;
-    const std::vector<std::string> parts = Split(normalised, ':');
-    std::array<float, 3> values{1.0f, 1.0f, 1.0f};
-    bool ok = static_cast<int>(parts.size()) == count;
-    for (std::size_t i = 0; ok && i < parts.size(); ++i) {
-        const std::optional<double> value = ParseDecimal(parts[i]);
-        ok = value.has_value();
-        if (ok) values[i] = static_cast<float>(*value);
-    }
-    if (!ok) {
-        throw UsageError(std::string(option) + ": " + Quoted(text) + " is not " +
-                         (count == 2 ? "l:c" : "kL:kC:kH") + " with positive numbers");
-    }
-    char message[256];
-    if (spektrel_host_check_delta_e_factors(formula, values[0], values[1], values[2], message, sizeof message) !=
-        SPEKTREL_HOST_ACCEPTED) {
-        throw UsageError(std::string(option) + ": " + Quoted(text) + ": " + message);
-    }
-    return DeltaEFactors{values[0], values[1], values[2]};
-}
-
-// Factors for a heading: "2:1".
-std::string FactorText(const DeltaEFactors& factors, int count) {
-    std::string text = ShortestFloat(factors.kL) + ":" + ShortestFloat(factors.kC);
-    if (count == 3) text += ":" + ShortestFloat(factors.kH);
-    return text;
 }
 
 // A CIELAB triple of the command line as the one entry of its argument.
@@ -156,9 +122,10 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     inputs.push_back(options.reference);
     inputs.push_back(options.colorimetry.userIlluminantFile);
     RefuseOutputOverInputs(options.output.output, inputs);
-    const DeltaEFactors cmc = ParseFactors(options.cmcFactors, DELTA_E_CMC, 2, "--cmc");
-    const DeltaEFactors cie94 = ParseFactors(options.cie94Factors, DELTA_E_CIE94, 3, "--cie94");
-    const DeltaEFactors ciede2000 = ParseFactors(options.ciede2000Factors, DELTA_E_CIEDE2000, 3, "--ciede2000");
+    const DeltaEFactorSet factors = ResolveDeltaEFactors(options.factors);
+    const DeltaEFactors& cmc = factors.cmc;
+    const DeltaEFactors& cie94 = factors.cie94;
+    const DeltaEFactors& ciede2000 = factors.ciede2000;
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     RegisterUserIlluminantIfNeeded(colorimetry);
@@ -169,9 +136,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
 
     const std::vector<Formula> formulas = {
         {DELTA_E_CIE76, "LAB_DE", "dE*ab", nullptr},
-        {DELTA_E_CMC, "LAB_DE_CMC", "dE CMC(" + FactorText(cmc, 2) + ")", &cmc},
-        {DELTA_E_CIE94, "LAB_DE_94", "dE94(" + FactorText(cie94, 3) + ")", &cie94},
-        {DELTA_E_CIEDE2000, "LAB_DE_2000", "dE00(" + FactorText(ciede2000, 3) + ")", &ciede2000},
+        {DELTA_E_CMC, "LAB_DE_CMC", "dE CMC(" + DeltaEFactorText(cmc, 2) + ")", &cmc},
+        {DELTA_E_CIE94, "LAB_DE_94", "dE94(" + DeltaEFactorText(cie94, 3) + ")", &cie94},
+        {DELTA_E_CIEDE2000, "LAB_DE_2000", "dE00(" + DeltaEFactorText(ciede2000, 3) + ")", &ciede2000},
     };
 
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
@@ -185,9 +152,9 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     table.keywords.emplace_back("REFERENCE_LAB", ShortestFloat(reference.lab.L) + " " +
                                                      ShortestFloat(reference.lab.a) + " " +
                                                      ShortestFloat(reference.lab.b));
-    table.keywords.emplace_back("CMC_FACTORS", FactorText(cmc, 2));
-    table.keywords.emplace_back("CIE94_FACTORS", FactorText(cie94, 3));
-    table.keywords.emplace_back("CIEDE2000_FACTORS", FactorText(ciede2000, 3));
+    table.keywords.emplace_back("CMC_FACTORS", DeltaEFactorText(cmc, 2));
+    table.keywords.emplace_back("CIE94_FACTORS", DeltaEFactorText(cie94, 3));
+    table.keywords.emplace_back("CIEDE2000_FACTORS", DeltaEFactorText(ciede2000, 3));
 
     bool anyFile = false;
     for (const std::string& argument : options.samples) anyFile |= !ParseLabTriple(argument).has_value();
@@ -241,18 +208,24 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     };
 
     std::vector<LabEntry> entries;
-    for (std::size_t a = 0; a < options.samples.size(); ++a) {
-        const std::string& argument = options.samples[a];
-        if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
-            writeEntries({TripleEntry(argument, a + 1, *lab)});
-            continue;
-        }
-        SpectraFile file(argument, SpectrumKind::Reflectance, input);
-        ForEachChunk(file, [&](const SpectraChunk& chunk) {
-            LabEntriesOfChunk(chunk, colorimetry, threads, entries);
-            writeEntries(entries);
-        });
-    }
+    std::size_t position = 0;
+    ResultOutput::Mark mark;
+    ForEachFile(
+        options.samples,
+        [&](const std::string& argument) {
+            ++position;
+            if (const std::optional<LabColor> lab = ParseLabTriple(argument)) {
+                writeEntries({TripleEntry(argument, position, *lab)});
+                return;
+            }
+            SpectraFile file(argument, SpectrumKind::Reflectance, input);
+            ForEachChunk(file, [&](const SpectraChunk& chunk) {
+                LabEntriesOfChunk(chunk, colorimetry, threads, entries);
+                writeEntries(entries);
+            });
+        },
+        [&] { mark = output.MarkRows(table); }, [&] { output.DiscardSince(mark, table); },
+        [](const std::string& argument) { return !ParseLabTriple(argument).has_value(); });
     return FinishRun(output, table);
 }
 
@@ -266,10 +239,7 @@ RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
         ->required();
     command->add_option("samples", options->samples, "Samples: spectra files or L*,a*,b* triples")
         ->required();
-    command->add_option("--cmc", options->cmcFactors, "CMC factors l:c")->capture_default_str();
-    command->add_option("--cie94", options->cie94Factors, "CIE94 factors kL:kC:kH")->capture_default_str();
-    command->add_option("--ciede2000", options->ciede2000Factors, "CIEDE2000 factors kL:kC:kH")
-        ->capture_default_str();
+    AddDeltaEFactorOptions(*command, options->factors);
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);

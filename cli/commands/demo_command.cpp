@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/illuminants.h"
 #include "common/text.h"
+#include "io/file_io.h"
 #include "io/record_files.h"
 #include "library/exports.h"
 #include "library/result_codes.h"
@@ -37,8 +38,35 @@ std::string RawFileName(std::size_t index, const std::string& name) {
     return "raw-" + number + "-" + name + ".rec";
 }
 
+// The names of the records the demo writes, in the order it writes them.
+std::vector<std::string> RecordNames(const DemoInstrument& demo) {
+    std::vector<std::string> names = {"instrument.rec", "calibration.rec"};
+    for (std::size_t s = 0; s < demo.samples.size(); ++s) names.push_back(RawFileName(s, demo.samples[s].name));
+    return names;
+}
+
+// Refuses, before any record is written, an -o file that is to be one of the
+// records: the results would replace the record just written.
+void RefuseOutputOverRecords(const std::string& output, const std::string& directory,
+                             const std::vector<std::string>& names) {
+    if (output.empty() || output == "-") return;
+    const std::size_t slash = output.find_last_of('/');
+    const std::string outputDirectory = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+    const std::string outputName = slash == std::string::npos ? output : output.substr(slash + 1);
+    struct stat first {}, second {};
+    if (::stat(outputDirectory.c_str(), &first) != 0 || ::stat(directory.c_str(), &second) != 0) return;
+    if (first.st_dev != second.st_dev || first.st_ino != second.st_ino) return;
+    for (const std::string& name : names) {
+        if (name == outputName) {
+            throw OutputError(output + ": is also the record " + directory + "/" + name +
+                              " that --write-records writes, which the results would replace; "
+                              "name another output file");
+        }
+    }
+}
+
 // Creates the directory if needed and writes all records into it.
-void WriteDemoRecords(const DemoInstrument& demo, const std::string& directory) {
+void WriteDemoRecords(const DemoInstrument& demo, const std::string& directory, const std::string& output) {
     if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
         throw DataError(directory + ": cannot create the directory: " + std::strerror(errno));
     }
@@ -46,6 +74,7 @@ void WriteDemoRecords(const DemoInstrument& demo, const std::string& directory) 
     if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         throw DataError(directory + ": not a directory");
     }
+    RefuseOutputOverRecords(output, directory, RecordNames(demo));
     WriteInstrumentRecord(directory + "/instrument.rec", demo.instrument);
     WriteCalibrationRecord(directory + "/calibration.rec", demo.calibration);
     for (std::size_t s = 0; s < demo.samples.size(); ++s) {
@@ -74,10 +103,11 @@ std::string FluorescenceLine(const DemoSample& sample, const PreRadFactorResult&
 // The whole chain on the synthetic instrument: raw readings to colour.
 int RunDemo(const DemoCommandOptions& options) {
     ParseOutputFormat(options.output.format);
+    RefuseOutputOverInputs(options.output.output, {});
     const int32_t observer = ObserverByDegrees(options.observer);
     const int32_t densityStatus = ResolveDensityStatus(options.status);
     std::unique_ptr<DemoInstrument> demo = BuildDemoInstrument();
-    if (!options.recordsDirectory.empty()) WriteDemoRecords(*demo, options.recordsDirectory);
+    if (!options.recordsDirectory.empty()) WriteDemoRecords(*demo, options.recordsDirectory, options.output.output);
 
     LoadIlluminants();
     ResultTable table;

@@ -43,7 +43,8 @@ int RunDensity(const DensityCommandOptions& options) {
     table.AddColumn("D_VIS", "D visual", true, 3);
 
     BatchResults<DensityResult> densities;
-    for (const std::string& path : options.files) {
+    std::size_t samplesWithoutDensity = 0;
+    ForEachFile(options.files, output, table, [&](const std::string& path) {
         SpectraFile file(path, SpectrumKind::Reflectance, input);
         ForEachChunk(file, [&](const SpectraChunk& chunk) {
             DensitiesOfSpectra(chunk.Run(), densityStatus, threads, densities);
@@ -60,10 +61,13 @@ int RunDensity(const DensityCommandOptions& options) {
                     }
                 }
                 if (code == CALCOLOR_ERR_DENSITY) {
-                    diagnostics().SampleError(SampleWhere(sample) + ": " +
-                                              DescribeCall("_SpectrumToDensity", code) + "; no density for " +
-                                              ChannelsWithoutDensity(densities.values[s]) +
-                                              " (the sample reflects nothing in that band)");
+                    // An answer about the sample, not a fault of the file: the cell stays empty.
+                    ++samplesWithoutDensity;
+                    if (samplesWithoutDensity <= 25) {
+                        diagnostics().Note(SampleWhere(sample) + ": no density for " +
+                                           ChannelsWithoutDensity(densities.values[s]) +
+                                           " (the sample reflects nothing in that band; code 207)");
+                    }
                 } else if (code != RESULT_OK) {
                     diagnostics().SampleError(SampleWhere(sample) + ": " +
                                               DescribeCall("_SpectrumToDensity", code));
@@ -71,6 +75,10 @@ int RunDensity(const DensityCommandOptions& options) {
             }
             output.TakeRows(table);
         });
+    });
+    if (samplesWithoutDensity > 0) {
+        table.footnotes.push_back("-: no density: the sample reflects nothing in that channel's band, so the "
+                                  "density (minus the logarithm of the weighted sum) does not exist (code 207).");
     }
     return FinishRun(output, table);
 }

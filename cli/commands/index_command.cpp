@@ -49,7 +49,8 @@ int RunIndex(const IndexCommandOptions& options) {
 
     BatchResults<float> brightness;
     BatchResults<SpektrelBatchWhitenessTint> whiteness;
-    for (const std::string& path : options.files) {
+    std::size_t samplesWithoutWhiteness = 0;
+    ForEachFile(options.files, output, table, [&](const std::string& path) {
         SpectraFile file(path, SpectrumKind::Reflectance, input);
         ForEachChunk(file, [&](const SpectraChunk& chunk) {
             BrightnessOfSpectra(chunk.Run(), threads, brightness);
@@ -67,18 +68,23 @@ int RunIndex(const IndexCommandOptions& options) {
                 if (whiteness.codes[s] == RESULT_OK) {
                     table.SetNumber(row, whitenessColumn, whiteness.values[s].whiteness);
                     table.SetNumber(row, tintColumn, whiteness.values[s].tint);
+                } else if (whiteness.codes[s] == CALCOLOR_ERR_INDEX) {
+                    // An answer about the sample, not a fault of the file: the cells stay empty.
+                    ++samplesWithoutWhiteness;
                 } else {
-                    std::string reason = DescribeCall("_SpectrumToIndex", whiteness.codes[s]);
-                    if (whiteness.codes[s] == CALCOLOR_ERR_INDEX) {
-                        reason +=
-                            "; the CIE formula holds only for near-white samples (W > 40, W < 5Y - 280, |T| "
-                            "< 3)";
-                    }
-                    diagnostics().SampleError(SampleWhere(sample) + ": whiteness and tint: " + reason);
+                    diagnostics().SampleError(SampleWhere(sample) + ": whiteness and tint: " +
+                                              DescribeCall("_SpectrumToIndex", whiteness.codes[s]));
                 }
             }
             output.TakeRows(table);
         });
+    });
+    if (samplesWithoutWhiteness > 0) {
+        diagnostics().Note(std::to_string(samplesWithoutWhiteness) +
+                           " samples have no CIE whiteness and tint (outside the formula's range, code 209); "
+                           "their cells are empty");
+        table.footnotes.push_back("-: no CIE whiteness and tint: the formula holds only for near-white samples "
+                                  "(W > 40, W < 5Y - 280, |T| < 3); other samples have none (code 209).");
     }
     return FinishRun(output, table);
 }

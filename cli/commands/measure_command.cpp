@@ -9,7 +9,6 @@
 #include "common/errors.h"
 #include "common/illuminants.h"
 #include "common/text.h"
-#include "io/file_replacement.h"
 #include "io/record_files.h"
 #include "library/exports.h"
 #include "library/result_codes.h"
@@ -52,7 +51,7 @@ std::string HexText(int32_t value) {
 // Names the temporary files that killed updates of the calibration left
 // beside it. They are not deleted: one may belong to an update running now.
 void ReportUnfinishedUpdates(const std::string& calibrationFile) {
-    for (const std::string& temporary : FindUnfinishedReplacements(calibrationFile)) {
+    for (const std::string& temporary : FindUnfinishedWrites(calibrationFile)) {
         diagnostics().Warn(temporary + ": left behind by an update of " + calibrationFile +
                            " that was killed before it finished; " + calibrationFile +
                            " itself is whole (the old or the new record) and this file is not needed: "
@@ -91,15 +90,29 @@ int RunMeasure(const MeasureCommandOptions& options) {
     std::vector<std::string> inputs = options.rawFiles;
     inputs.insert(inputs.end(),
                   {options.instrumentFile, options.calibrationFile, options.colorimetry.userIlluminantFile});
-    RefuseOutputOverInputs(options.output.output, inputs);
+    try {
+        RefuseOutputOverInputs(options.output.output, inputs);
+    } catch (const OutputError& error) {
+        if (!options.updateCalibration) throw;
+        throw OutputError(std::string(error.what()) + "; " + options.calibrationFile +
+                          " was not updated (it is unchanged)");
+    }
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const int32_t densityStatus = ResolveDensityStatus(options.status);
 
     const InstrumentRecord instrument = ReadInstrumentRecord(options.instrumentFile);
     CalibrationData calibration = ReadCalibrationRecord(options.calibrationFile);
     ReportUnfinishedUpdates(options.calibrationFile);
+    // A raw file that cannot be read is named and left out; the others are measured.
     std::vector<RawSignalRecord> raws;
-    for (const std::string& file : options.rawFiles) raws.push_back(ReadRawRecord(file));
+    std::vector<std::string> rawFiles;
+    ForEachFile(
+        options.rawFiles,
+        [&](const std::string& file) {
+            raws.push_back(ReadRawRecord(file));
+            rawFiles.push_back(file);
+        },
+        [] {}, [] {});
     LoadIlluminants();
     RegisterUserIlluminantIfNeeded(colorimetry);
 
@@ -112,9 +125,9 @@ int RunMeasure(const MeasureCommandOptions& options) {
     const std::size_t nameColumn = table.AddColumn("SAMPLE_NAME", "Name", false);
     ReportColumns columns = AddReportColumns(table, densityStatus, options.withSpectrum);
 
-    bool allMeasured = true;
+    bool allMeasured = raws.size() == options.rawFiles.size();
     for (std::size_t r = 0; r < raws.size(); ++r) {
-        const std::string& file = options.rawFiles[r];
+        const std::string& file = rawFiles[r];
         const auto [rawId, rawName] = RawFileIdentity(file);
         const std::string id = ValidatedName(rawId, "id", file);
         const std::string name = ValidatedName(rawName, "name", file);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "commands/command_support.h"
 #include "commands/commands.h"
 #include "commands/srgb.h"
 #include "common/diagnostics.h"
@@ -24,7 +25,18 @@ struct PlotCommandOptions {
     std::vector<std::string> files;
     std::string output;
     std::string title;
+    bool source = false;
 };
+
+// Curve colours for light sources, which have no swatch colour of their own.
+constexpr std::array<int, 3> kLightColors[8] = {{31, 119, 180}, {255, 127, 14}, {44, 160, 44}, {214, 39, 40},
+                                                {148, 103, 189}, {140, 86, 75}, {227, 119, 194}, {127, 127, 127}};
+
+// The last component of a path, for legends ("standard input" stays whole).
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // A report with more curves than this is unreadable; the rest is left out with a warning.
 constexpr std::size_t kMostCurves = 200;
@@ -32,33 +44,6 @@ constexpr std::size_t kMostCurves = 200;
 // Geometry of the report, in SVG user units.
 constexpr double kPlotLeft = 70.0, kPlotTop = 60.0, kPlotWidth = 560.0, kPlotHeight = 360.0;
 constexpr double kLegendLeft = 670.0, kLegendRowHeight = 36.0, kWidth = 1000.0;
-
-// Text made safe for XML character data and attribute values: markup
-// characters escaped; bytes that are not UTF-8 and control characters are
-// U+FFFD (ValidUtf8Text), and so are U+FFFE and U+FFFF, which XML 1.0 does not
-// allow either, since an XML parser rejects the whole file for any of them.
-std::string XmlEscape(const std::string& input) {
-    const std::string text = ValidUtf8Text(input);
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default:
-                if (text.compare(at, 3, "\xEF\xBF\xBE") == 0 || text.compare(at, 3, "\xEF\xBF\xBF") == 0) {
-                    out += kReplacementCharacter;
-                    at += 2;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
 
 // One decimal is plenty for coordinates.
 std::string Coordinate(double value) {
@@ -77,13 +62,32 @@ std::string CurveColor(std::array<int, 3> rgb) {
 
 struct PlottedSample {
     SampleIdentity identity;
-    std::vector<float> values;
+    std::vector<float> values;         // the 36 bands the colour is computed from
+    std::vector<double> wavelengths;   // the file's own wavelengths
+    std::vector<double> fileValues;    // the file's own values on the plotted scale
     std::array<int, 3> rgb{};
     bool hasColor = false;
-    std::string labText;
+    std::string labText;  // CIELAB, or the chromaticity and CCT of a light source
 };
 
-// An SVG report: spectral curves on the left, a swatch and CIELAB values per sample on the right.
+// "x 0.3721  y 0.3751  CCT 4226 K" of a light source (2° observer, as CIE 15 gives CCT).
+std::string LightSourceLabel(const std::vector<float>& power) {
+    const ColorResult xyy = SpectrumColor(power, COLOR_YXY, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_LIGHT_SOURCE);
+    if (xyy.code != RESULT_OK) return "no chromaticity";
+    std::string text = "x " + FixedDecimals(xyy.values[0], 4) + "  y " + FixedDecimals(xyy.values[1], 4);
+    const ColorResult cct = SpectrumColor(power, COLOR_CCT, OBSERVER_2_DEGREE, SPEKTREL_ILLUMINANT_LIGHT_SOURCE);
+    if (cct.code == RESULT_OK && cct.values[1] != SPEKTREL_NO_VALUE) {
+        text += "  CCT " + FixedDecimals(cct.values[1], 0) + " K";
+    } else {
+        text += "  no CCT";
+    }
+    return text;
+}
+
+// An SVG report: spectral curves on the left (the file's own points, the 36
+// bands used marked), per sample on the right its file and name with a
+// swatch and CIELAB values, or for light sources (relative spectral power)
+// the chromaticity and correlated colour temperature.
 int RunPlot(const PlotCommandOptions& options) {
     std::vector<std::string> inputs = options.files;
     inputs.push_back(options.colorimetry.userIlluminantFile);
@@ -95,21 +99,44 @@ int RunPlot(const PlotCommandOptions& options) {
     std::vector<PlottedSample> samples;
     std::size_t spectraRead = 0;
     SpectraChunk chunk;
-    for (const std::string& path : options.files) {
-        SpectraFile file(path, SpectrumKind::Reflectance, input);
-        while (file.Next(chunk)) {
-            for (std::size_t s = 0; s < chunk.Size() && samples.size() < kMostCurves; ++s) {
-                samples.push_back({chunk.samples[s], chunk.Spectrum(s), {}, false, ""});
+    std::size_t samplesBefore = 0;
+    ForEachFile(
+        options.files,
+        [&](const std::string& path) {
+            SpectraFile file(path, options.source ? SpectrumKind::LightSource : SpectrumKind::Reflectance, input);
+            while (file.Next(chunk)) {
+                for (std::size_t s = 0; s < chunk.Size() && samples.size() < kMostCurves; ++s) {
+                    PlottedSample sample{chunk.samples[s], chunk.Spectrum(s), file.Wavelengths(), {}, {}, false, ""};
+                    for (double value : file.FileSamples()[s].values) sample.fileValues.push_back(value / file.Divisor());
+                    samples.push_back(std::move(sample));
+                }
             }
-        }
-        spectraRead += file.SamplesRead();
-    }
+            spectraRead += file.SamplesRead();
+        },
+        [&] { samplesBefore = samples.size(); }, [&] { samples.resize(samplesBefore); });
     if (spectraRead > kMostCurves) {
         diagnostics().Warn("the files hold " + std::to_string(spectraRead) +
                            " spectra; the report shows the first " + std::to_string(kMostCurves));
     }
     double top = 1.0;
+    double shortest = 380.0;
+    double longest = 730.0;
     for (PlottedSample& sample : samples) {
+        shortest = std::min(shortest, sample.wavelengths.front());
+        longest = std::max(longest, sample.wavelengths.back());
+        if (options.source) {
+            // Relative spectral power: each distribution scaled to its largest value.
+            sample.labText = LightSourceLabel(sample.values);
+            double largest = 0.0;
+            for (double value : sample.fileValues) largest = std::max(largest, value);
+            for (float value : sample.values) largest = std::max(largest, static_cast<double>(value));
+            if (largest > 0.0) {
+                for (double& value : sample.fileValues) value /= largest;
+                for (float& value : sample.values) value = static_cast<float>(value / largest);
+            }
+            continue;
+        }
+        for (double value : sample.fileValues) top = std::max(top, value);
         for (float value : sample.values) top = std::max(top, static_cast<double>(value));
         // The swatch is sRGB, which is defined for D65 and the 2° observer.
         const ColorResult xyz =
@@ -136,7 +163,10 @@ int RunPlot(const PlotCommandOptions& options) {
 
     const double height =
         std::max(kPlotTop + kPlotHeight + 70.0, kPlotTop + kLegendRowHeight * samples.size() + 40.0);
-    auto xOf = [](double nm) { return kPlotLeft + (nm - 380.0) / 350.0 * kPlotWidth; };
+    // The axis spans the files' own wavelengths, the 36 bands at least.
+    shortest = std::floor(shortest / 10.0) * 10.0;
+    longest = std::ceil(longest / 10.0) * 10.0;
+    auto xOf = [&](double nm) { return kPlotLeft + (nm - shortest) / (longest - shortest) * kPlotWidth; };
     auto yOf = [&](double value) { return kPlotTop + kPlotHeight - value / top * kPlotHeight; };
     const std::string title =
         options.title.empty() ? "Spectra of " + InputNames(options.files) : options.title;
@@ -149,10 +179,14 @@ int RunPlot(const PlotCommandOptions& options) {
     svg += "<text x=\"" + Coordinate(kPlotLeft) + "\" y=\"30\" font-size=\"16\" font-weight=\"bold\">" +
            XmlEscape(title) + "</text>\n";
     svg += "<text x=\"" + Coordinate(kPlotLeft) + "\" y=\"48\" fill=\"#555555\">" +
-           XmlEscape("Reflectance factor; CIELAB " + colorimetry.Label() + "; swatches sRGB (D65/2°)") +
+           XmlEscape(options.source
+                         ? std::string("Relative spectral power (each to its largest value); chromaticity and CCT, "
+                                       "2° observer; dots: the 36 bands used")
+                         : "Reflectance factor; CIELAB " + colorimetry.Label() +
+                               "; swatches sRGB (D65/2°); dots: the 36 bands used") +
            "</text>\n";
     // Grid and axes.
-    for (int nm = 400; nm <= 700; nm += 50) {
+    for (int nm = static_cast<int>(std::ceil(shortest / 50.0) * 50.0); nm <= longest; nm += 50) {
         svg += "<line x1=\"" + Coordinate(xOf(nm)) + "\" y1=\"" + Coordinate(kPlotTop) + "\" x2=\"" +
                Coordinate(xOf(nm)) + "\" y2=\"" + Coordinate(kPlotTop + kPlotHeight) +
                "\" stroke=\"#e0e0e0\"/>\n";
@@ -175,30 +209,43 @@ int RunPlot(const PlotCommandOptions& options) {
            Coordinate(kPlotTop + kPlotHeight + 40) + "\" text-anchor=\"middle\">Wavelength (nm)</text>\n";
     const std::string axisMiddle = Coordinate(kPlotTop + kPlotHeight / 2);
     svg += "<text x=\"22\" y=\"" + axisMiddle + "\" text-anchor=\"middle\" transform=\"rotate(-90 22 " +
-           axisMiddle + ")\">Reflectance factor</text>\n";
+           axisMiddle + ")\">" + (options.source ? "Relative spectral power" : "Reflectance factor") +
+           "</text>\n";
     // Curves and legend.
     for (std::size_t s = 0; s < samples.size(); ++s) {
         const PlottedSample& sample = samples[s];
-        const std::string stroke = sample.hasColor ? CurveColor(sample.rgb) : "#000000";
+        const std::string stroke = sample.hasColor ? CurveColor(sample.rgb) : CurveColor(kLightColors[s % 8]);
+        // The file's own points as the curve.
         std::string points;
-        for (std::size_t band = 0; band < sample.values.size(); ++band) {
-            if (band != 0) points += ' ';
-            const double value = std::clamp(static_cast<double>(sample.values[band]), 0.0, top);
-            points += Coordinate(xOf(380.0 + 10.0 * band)) + "," + Coordinate(yOf(value));
+        for (std::size_t i = 0; i < sample.fileValues.size(); ++i) {
+            if (i != 0) points += ' ';
+            const double value = std::clamp(sample.fileValues[i], 0.0, top);
+            points += Coordinate(xOf(sample.wavelengths[i])) + "," + Coordinate(yOf(value));
         }
+        // The legend names the sample and its file: ids repeat across files.
         const std::string label = sample.identity.name.empty()
                                       ? sample.identity.id
                                       : sample.identity.id + " " + sample.identity.name;
-        svg += "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"1.8\" points=\"" + points +
-               "\"><title>" + XmlEscape(label) + "</title></polyline>\n";
+        const std::string fileLabel = BaseName(sample.identity.file);
+        svg += "<polyline fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"1.4\" points=\"" + points +
+               "\"><title>" + XmlEscape(label + " (" + sample.identity.file + ")") + "</title></polyline>\n";
+        // The 36 bands the colour values come from, marked.
+        svg += "<g fill=\"" + stroke + "\">";
+        for (std::size_t band = 0; band < sample.values.size(); ++band) {
+            const double value = std::clamp(static_cast<double>(sample.values[band]), 0.0, top);
+            svg += "<circle cx=\"" + Coordinate(xOf(380.0 + 10.0 * band)) + "\" cy=\"" + Coordinate(yOf(value)) +
+                   "\" r=\"1.8\"/>";
+        }
+        svg += "</g>\n";
         const double rowTop = kPlotTop + kLegendRowHeight * s;
         svg += "<rect x=\"" + Coordinate(kLegendLeft) + "\" y=\"" + Coordinate(rowTop) +
                "\" width=\"28\" height=\"28\" fill=\"" +
-               (sample.hasColor ? HexColor(sample.rgb) : std::string("none")) + "\" stroke=\"#777777\"/>\n";
+               (sample.hasColor ? HexColor(sample.rgb) : options.source ? stroke : std::string("none")) +
+               "\" stroke=\"#777777\"/>\n";
         svg += "<text x=\"" + Coordinate(kLegendLeft + 38) + "\" y=\"" + Coordinate(rowTop + 11) + "\">" +
                XmlEscape(label) + "</text>\n";
         svg += "<text x=\"" + Coordinate(kLegendLeft + 38) + "\" y=\"" + Coordinate(rowTop + 26) +
-               "\" fill=\"#555555\">" + XmlEscape(sample.labText) + "</text>\n";
+               "\" fill=\"#555555\">" + XmlEscape(fileLabel + ": " + sample.labText) + "</text>\n";
     }
     svg += "</svg>\n";
     return FinishRunWithText(options.output, svg);
@@ -214,6 +261,9 @@ RegisteredCommand RegisterPlotCommand(CLI::App& app) {
     command->add_option("-o,--output", options->output, "The SVG file to write ('-' for standard output)")
         ->required();
     command->add_option("--title", options->title, "Title of the report");
+    command->add_flag("--source", options->source,
+                      "The spectra are light sources: drawn as relative spectral power, labelled with their "
+                      "chromaticity x, y and correlated colour temperature (2° observer)");
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
     return {command, [options] { return RunPlot(*options); }};

@@ -13,23 +13,32 @@ constexpr std::size_t kShownSampleErrors = 25;
 
 }  // namespace
 
+void Diagnostics::Line(const char* prefix, const std::string& message) {
+    std::cerr << prefix << ValidUtf8Text(message) << '\n';
+}
+
 // Writes one warning line to stderr.
 void Diagnostics::Warn(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::cerr << "spektrel: warning: " << message << '\n';
+    Line("spektrel: warning: ", message);
+}
+
+void Diagnostics::Fail(const char* kind, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Line((std::string("spektrel: ") + kind + ": ").c_str(), message);
 }
 
 // Writes one informational line to stderr.
 void Diagnostics::Note(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!quiet_) std::cerr << "spektrel: note: " << message << '\n';
+    if (!quiet_) Line("spektrel: note: ", message);
 }
 
 // Counts a failed sample and prints it while the count is small.
 void Diagnostics::SampleError(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++sampleErrors_;
-    if (sampleErrors_ <= kShownSampleErrors) std::cerr << "spektrel: error: " << message << '\n';
+    if (sampleErrors_ <= kShownSampleErrors) Line("spektrel: error: ", message);
 }
 
 // Summarises the per-sample errors that were counted but not printed.
@@ -41,10 +50,30 @@ void Diagnostics::FinishSampleErrors() {
     }
 }
 
+void Diagnostics::FileRead() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++filesRead_;
+}
+
+// Every failed file is named with its reason, however many there are.
+void Diagnostics::FileFailed(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++filesFailed_;
+    std::cerr << "spektrel: error: " << message << " (the file's results are left out)\n";
+}
+
+// Shown even when quiet if a file failed: the exit status alone does not say which part of the run is missing.
+void Diagnostics::FinishFiles() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t files = filesRead_ + filesFailed_;
+    if (files < 2 || (quiet_ && filesFailed_ == 0)) return;
+    std::cerr << "spektrel: " << files << " files: " << filesRead_ << " read, " << filesFailed_ << " failed\n";
+}
+
 // One progress line on stderr.
 void Diagnostics::Progress(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!quiet_) std::cerr << "spektrel: " << message << '\n';
+    if (!quiet_) Line("spektrel: ", message);
 }
 
 // Replaces what an output format cannot hold, and says so.

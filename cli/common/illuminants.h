@@ -7,8 +7,9 @@
 
 namespace spektrel::cli {
 
-// The library id of an illuminant name (A, C, D50, D65, ID50, ID65, F2,
-// F6..F12, A-UV, USER; any case); UsageError listing the names otherwise.
+// The library id of an illuminant name of the interface description (A, C,
+// D50, D65, ID50, ID65, F2, F6..F12, USER, A-UV and its aliases A_UV, AUV;
+// any case); UsageError listing the names otherwise.
 int32_t IlluminantByName(const std::string& name);
 
 // The name of a library illuminant id, as IlluminantByName takes it.

@@ -118,4 +118,30 @@ std::string ValidUtf8Text(std::string_view text, bool* changed) {
     return result;
 }
 
+// Markup characters escaped; bytes that are not UTF-8 and control characters are
+// U+FFFD (ValidUtf8Text), and so are U+FFFE and U+FFFF, which XML 1.0 does not
+// allow either, since an XML parser rejects the whole file for any of them.
+std::string XmlEscape(const std::string& input) {
+    const std::string text = ValidUtf8Text(input);
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default:
+                if (text.compare(at, 3, "\xEF\xBF\xBE") == 0 || text.compare(at, 3, "\xEF\xBF\xBF") == 0) {
+                    out += kReplacementCharacter;
+                    at += 2;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
 }  // namespace spektrel::cli

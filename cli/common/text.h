@@ -33,6 +33,10 @@ void AppendShortestFloat(std::string& out, float value);
 // C0 or C1 control character or DEL becomes U+FFFD, so that the replacement
 // shows where something was. `changed` (when given) tells whether anything was.
 std::string ValidUtf8Text(std::string_view text, bool* changed = nullptr);
+// Text made safe for XML and HTML character data and attribute values (SVG
+// reports, the QC report): & < > " ' escaped, and the text valid UTF-8 as
+// ValidUtf8Text makes it, U+FFFE and U+FFFF replaced too (XML 1.0 allows neither).
+std::string XmlEscape(const std::string& input);
 // The replacement character U+FFFD in UTF-8.
 inline constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
 

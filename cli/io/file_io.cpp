@@ -5,9 +5,9 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 
 #include "common/errors.h"
+#include "io/output_file.h"
 
 namespace spektrel::cli {
 namespace {
@@ -66,33 +66,12 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-// Sends text to stdout or into a file and onto the disk, reporting write
-// failures (a full disk, a closed pipe) as OutputError: a caller that changes
-// other files after the results relies on the results being safe by then.
+// Text written whole through the one way of writing results: a caller that
+// changes other files after the results relies on the results being safe by then.
 void WriteOutput(const std::string& path, const std::string& text) {
-    if (path.empty() || path == "-") {
-        std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-        std::cout.flush();
-        if (!std::cout) throw OutputError("cannot write the results to standard output");
-        // Standard output redirected into a file is flushed to disk too; a
-        // pipe or a terminal has no disk to reach (EINVAL).
-        if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) {
-            throw OutputError("cannot flush the results on standard output to disk: " + SystemReason());
-        }
-        return;
-    }
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) throw OutputError(path + ": cannot create: " + SystemReason());
-    struct stat status;
-    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    const bool written = WriteAll(descriptor, text.data(), text.size());
-    const bool synced = written && (::fsync(descriptor) == 0 || errno == EINVAL);
-    std::string reason = SystemReason();
-    const bool closed = ::close(descriptor) == 0;
-    if (written && synced && closed) return;
-    if (written && synced) reason = SystemReason();
-    // A device or a pipe has taken what it took.
-    throw OutputError(path + ": cannot write: " + reason + (regular ? DiscardPartialOutput(path) : ""));
+    OutputFile output(path);
+    output.Write(text);
+    output.Commit();
 }
 
 std::string DiscardPartialOutput(const std::string& path) {
@@ -103,6 +82,7 @@ std::string DiscardPartialOutput(const std::string& path) {
 }
 
 void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs) {
+    CheckOutputFile(output);
     struct stat target;
     if (output.empty() || output == "-" || ::stat(output.c_str(), &target) != 0) return;
     for (const std::string& input : inputs) {

@@ -76,9 +76,25 @@ std::string JsonRows(const ResultTable& table, std::size_t rowsBefore, std::size
     return out;
 }
 
-// Closes the samples array and the object.
-std::string JsonTail(std::size_t totalRows) {
-    return totalRows == 0 ? "]\n}\n" : "\n  ]\n}\n";
+// Closes the samples array, adds the trailing keys and closes the object.
+std::string JsonTail(std::size_t totalRows, const std::string& trailing) {
+    return (totalRows == 0 ? "]" : "\n  ]") + trailing + "\n}\n";
+}
+
+// ,\n  "name": [ {...}, ... ] per trailing table; {...} alone for a single one.
+std::string JsonTrailing(const ResultTable& table) {
+    std::string out;
+    for (const TrailingTable& trailing : table.trailing) {
+        out += ",\n  " + JsonString(trailing.name) + ": ";
+        if (trailing.single) {
+            std::string rows = JsonRows(trailing.table, 0);
+            const std::size_t open = rows.find('{');
+            out += open == std::string::npos ? std::string("null") : rows.substr(open);
+        } else {
+            out += "[" + JsonRows(trailing.table, 0) + (trailing.table.rows.empty() ? "]" : "\n  ]");
+        }
+    }
+    return out;
 }
 
 }  // namespace spektrel::cli

@@ -1,78 +1,74 @@
 #include "record_files.h"
 
-#include <cmath>
-#include <cstring>
-
+#include "common/diagnostics.h"
 #include "common/errors.h"
-#include "io/file_io.h"
-#include "io/file_replacement.h"
 #include "spektrel_host.h"
 
 namespace spektrel::cli {
 namespace {
 
-// The file's bytes copied into a record after an exact size check.
+// Room for any message of the host layer: a path or two and a sentence.
+constexpr std::size_t kMessageSize = 8192;
+
+// A record file read and checked by the host layer.
 template <typename Record>
-Record ReadRecord(const std::string& path, const char* what) {
-    const std::string bytes = ReadWholeFile(path);
-    if (bytes.size() != sizeof(Record)) {
-        throw DataError(path + ": " + std::to_string(bytes.size()) + " bytes, but " + what +
-                        " record file holds " + std::to_string(sizeof(Record)) + " bytes");
+Record ReadRecord(const std::string& path, int32_t kind) {
+    Record record{};
+    char message[kMessageSize];
+    if (spektrel_host_read_record(path.c_str(), kind, &record, sizeof record, message, sizeof message) !=
+        SPEKTREL_HOST_ACCEPTED) {
+        throw DataError(message);
     }
-    Record record;
-    std::memcpy(&record, bytes.data(), sizeof(Record));
     return record;
 }
 
-// The record's bytes, unchanged.
+// A record file replaced by the host layer; its warning on standard error.
 template <typename Record>
-std::string RecordBytes(const Record& record) {
-    return std::string(reinterpret_cast<const char*>(&record), sizeof(Record));
+void WriteRecord(const std::string& path, int32_t kind, const Record& record) {
+    char message[kMessageSize];
+    const int32_t status =
+        spektrel_host_write_record(path.c_str(), kind, &record, sizeof record, message, sizeof message);
+    if (status == SPEKTREL_HOST_WARNING) diagnostics().Warn(message);
+    if (status != SPEKTREL_HOST_ACCEPTED && status != SPEKTREL_HOST_WARNING) throw DataError(message);
 }
 
 }  // namespace
 
-// Size check, then a check of the pixel wavelengths: with wavelengths out of
-// order the library's resampling would silently give nonsense, and a
-// byte-swapped file shows itself here.
 InstrumentRecord ReadInstrumentRecord(const std::string& path) {
-    const InstrumentRecord record = ReadRecord<InstrumentRecord>(path, "an instrument");
-    for (int pixel = 0; pixel < SPEKTREL_PIXELS; ++pixel) {
-        const float wavelength = record.pixelWavelength[pixel];
-        const bool plausible = std::isfinite(wavelength) && wavelength > float(SPEKTREL_HOST_WAVELENGTH_MIN_NM) &&
-                               wavelength < float(SPEKTREL_HOST_WAVELENGTH_MAX_NM);
-        if (!plausible || (pixel > 0 && !(wavelength > record.pixelWavelength[pixel - 1]))) {
-            throw DataError(path + ": the wavelength of pixel " + std::to_string(pixel) +
-                            " is not a plausible wavelength above that of the pixel before; "
-                            "is this an instrument record written on a machine of this byte order?");
-        }
-    }
-    return record;
+    return ReadRecord<InstrumentRecord>(path, SPEKTREL_HOST_INSTRUMENT_RECORD);
 }
 
-// Size check only: the library validates flags and band indices itself.
 CalibrationData ReadCalibrationRecord(const std::string& path) {
-    return ReadRecord<CalibrationData>(path, "a calibration");
+    return ReadRecord<CalibrationData>(path, SPEKTREL_HOST_CALIBRATION_RECORD);
 }
 
-// Size check only.
 RawSignalRecord ReadRawRecord(const std::string& path) {
-    return ReadRecord<RawSignalRecord>(path, "a raw reading");
+    return ReadRecord<RawSignalRecord>(path, SPEKTREL_HOST_RAW_RECORD);
 }
 
-// Writes an instrument record in place of the old file, keeping what the file was.
 void WriteInstrumentRecord(const std::string& path, const InstrumentRecord& record) {
-    ReplaceFileKeepingWhatItIs(path, RecordBytes(record));
+    WriteRecord(path, SPEKTREL_HOST_INSTRUMENT_RECORD, record);
 }
 
-// Writes a calibration record in place of the old file, keeping what the file was.
 void WriteCalibrationRecord(const std::string& path, const CalibrationData& record) {
-    ReplaceFileKeepingWhatItIs(path, RecordBytes(record));
+    WriteRecord(path, SPEKTREL_HOST_CALIBRATION_RECORD, record);
 }
 
-// Writes a raw reading in place of the old file, keeping what the file was.
 void WriteRawRecord(const std::string& path, const RawSignalRecord& record) {
-    ReplaceFileKeepingWhatItIs(path, RecordBytes(record));
+    WriteRecord(path, SPEKTREL_HOST_RAW_RECORD, record);
+}
+
+// The host layer's list, one path a line.
+std::vector<std::string> FindUnfinishedWrites(const std::string& path) {
+    std::string names(spektrel_host_unfinished_writes(path.c_str(), nullptr, 0), '\0');
+    spektrel_host_unfinished_writes(path.c_str(), names.data(), names.size());
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    for (std::size_t end = names.find('\n'); end != std::string::npos; end = names.find('\n', at)) {
+        found.push_back(names.substr(at, end - at));
+        at = end + 1;
+    }
+    return found;
 }
 
 }  // namespace spektrel::cli

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "common/errors.h"
 #include "io/file_io.h"
+#include "io/output_file.h"
 
 namespace spektrel::cli {
 namespace {
@@ -20,16 +22,6 @@ std::string DirectoryOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-// Whether the results go to standard output.
-bool IsStandardOutput(const std::string& path) {
-    return path.empty() || path == "-";
-}
-
-// The destination's name in messages.
-std::string DestinationName(const std::string& path) {
-    return IsStandardOutput(path) ? std::string("standard output") : path;
 }
 
 // A scratch file without a name in a directory, so that nothing is left
@@ -67,7 +59,7 @@ std::string TemporaryDirectory() {
     return temporary != nullptr && temporary[0] != '\0' ? std::string(temporary) : std::string("/tmp");
 }
 
-// Writes text to a stream, or fails naming the destination.
+// Writes text to the spool, or fails naming it.
 void Put(std::FILE* stream, const std::string& text, const std::string& destination) {
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size()) {
         throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
@@ -78,12 +70,7 @@ void Put(std::FILE* stream, const std::string& text, const std::string& destinat
 
 // Checks the destination now, so that a run over a long file does not end in "cannot create".
 ResultOutput::ResultOutput(OutputFormat format, const std::string& path) : format_(format), path_(path) {
-    if (!IsStandardOutput(path_)) {
-        const bool writable = ::access(path_.c_str(), F_OK) == 0
-                                  ? ::access(path_.c_str(), W_OK) == 0
-                                  : ::access(DirectoryOf(path_).c_str(), W_OK | X_OK) == 0;
-        if (!writable) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
-    }
+    CheckOutputFile(path_);
     if (format_ == OutputFormat::Table) return;
     // A file one may write can lie in a directory one may not: then the rows
     // wait in the temporary directory, as they do for standard output.
@@ -111,62 +98,65 @@ void ResultOutput::TakeRows(ResultTable& table) {
     table.rowGroups.clear();
 }
 
-// Head, the spooled rows, tail; the destination is opened only now.
-void ResultOutput::Finish(ResultTable& table) {
-    std::FILE* stream = IsStandardOutput(path_) ? stdout : std::fopen(path_.c_str(), "wb");
-    if (stream == nullptr) throw OutputError(path_ + ": cannot create: " + std::strerror(errno));
-    if (stream == stdout) {
-        WriteTo(stream, table);
-        return;
+// The spool's length and the counts of rows, so that they can be restored.
+ResultOutput::Mark ResultOutput::MarkRows(const ResultTable& table) {
+    Mark mark;
+    mark.rowsTaken = rowsTaken_;
+    mark.tableRows = table.rows.size();
+    if (spool_ != nullptr) {
+        if (std::fflush(spool_) != 0) throw OutputError("cannot write the temporary file of the results");
+        mark.spoolOffset = std::ftell(spool_);
     }
-    struct stat status;
-    const bool regular = ::fstat(::fileno(stream), &status) == 0 && S_ISREG(status.st_mode);
-    try {
-        WriteTo(stream, table);
-    } catch (const OutputError& error) {
-        std::fclose(stream);
-        // Part of the results would pass for all of them in a file that
-        // ends at a row: a regular -o file keeps none (a device or a pipe
-        // has taken what it took).
-        if (!regular) throw;
-        throw OutputError(std::string(error.what()) + DiscardPartialOutput(path_));
-    } catch (...) {
-        std::fclose(stream);
-        throw;
-    }
-    if (std::fclose(stream) != 0) {
-        const std::string reason = std::strerror(errno);
-        throw OutputError(path_ + ": cannot write the results: " + reason +
-                          (regular ? DiscardPartialOutput(path_) : ""));
-    }
+    return mark;
 }
 
-// Head, the spooled rows and tail (or the whole table) onto the stream, flushed.
-void ResultOutput::WriteTo(std::FILE* stream, ResultTable& table) {
-    const std::string destination = DestinationName(path_);
+// Cuts the spool back to the mark and drops the table's newer rows.
+void ResultOutput::DiscardSince(const Mark& mark, ResultTable& table) {
+    if (table.rows.size() > mark.tableRows && rowsTaken_ == mark.rowsTaken) {
+        table.rows.resize(mark.tableRows);
+        table.rowGroups.resize(std::min(table.rowGroups.size(), mark.tableRows));
+    } else if (rowsTaken_ != mark.rowsTaken) {
+        // Taken rows are in the spool; rows still in the table came after them.
+        table.rows.clear();
+        table.rowGroups.clear();
+    }
+    if (spool_ != nullptr && rowsTaken_ != mark.rowsTaken) {
+        if (std::fflush(spool_) != 0 || ::ftruncate(::fileno(spool_), mark.spoolOffset) != 0 ||
+            std::fseek(spool_, mark.spoolOffset, SEEK_SET) != 0) {
+            throw OutputError("cannot take back rows from the temporary file of the results");
+        }
+    }
+    rowsTaken_ = mark.rowsTaken;
+}
+
+// Head, the spooled rows, tail; the destination is opened only now, and the
+// results become its content whole or not at all.
+void ResultOutput::Finish(ResultTable& table) {
+    OutputFile destination(path_);
+    WriteTo(destination, table);
+    destination.Commit();
+}
+
+// Head, the spooled rows and tail (or the whole table) into the destination.
+void ResultOutput::WriteTo(OutputFile& destination, ResultTable& table) {
     if (format_ == OutputFormat::Table) {
-        Put(stream, FormatResults(table, format_), destination);
-    } else {
-        TakeRows(table);
-        Put(stream, FormatHead(table, format_, rowsTaken_), destination);
-        if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
-            throw OutputError(std::string("cannot read back the temporary file of the results: ") +
-                              std::strerror(errno));
-        }
-        std::vector<char> buffer(1 << 20);
-        for (;;) {
-            const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), spool_);
-            if (got > 0 && std::fwrite(buffer.data(), 1, got, stream) != got) {
-                throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
-            }
-            if (got < buffer.size()) break;
-        }
-        if (std::ferror(spool_)) throw OutputError("cannot read back the temporary file of the results");
-        Put(stream, FormatTail(table, format_, rowsTaken_), destination);
+        destination.Write(FormatResults(table, format_));
+        return;
     }
-    if (std::fflush(stream) != 0) {
-        throw OutputError(destination + ": cannot write the results: " + std::strerror(errno));
+    TakeRows(table);
+    destination.Write(FormatHead(table, format_, rowsTaken_));
+    if (std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
+        throw OutputError(std::string("cannot read back the temporary file of the results: ") +
+                          std::strerror(errno));
     }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), spool_);
+        destination.Write(buffer.data(), got);
+        if (got < buffer.size()) break;
+    }
+    if (std::ferror(spool_)) throw OutputError("cannot read back the temporary file of the results");
+    destination.Write(FormatTail(table, format_, rowsTaken_));
 }
 
 }  // namespace spektrel::cli

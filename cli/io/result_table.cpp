@@ -39,7 +39,11 @@ void ResultTable::SetNumber(std::size_t row, std::size_t column, float number) {
 
 // The table for people needs every row for its column widths; the other formats are head, rows, tail.
 std::string FormatResults(const ResultTable& table, OutputFormat format) {
-    if (format == OutputFormat::Table) return FormatAsText(table);
+    if (format == OutputFormat::Table) {
+        std::string text = FormatAsText(table);
+        for (const TrailingTable& trailing : table.trailing) text += "\n" + FormatAsText(trailing.table);
+        return text;
+    }
     return FormatHead(table, format, table.rows.size()) + FormatRows(table, format, 0) +
            FormatTail(table, format, table.rows.size());
 }
@@ -108,10 +112,16 @@ std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_
 }
 
 // The end of a machine-readable format.
-std::string FormatTail(const ResultTable&, OutputFormat format, std::size_t totalRows) {
+std::string FormatTail(const ResultTable& table, OutputFormat format, std::size_t totalRows) {
     switch (format) {
-        case OutputFormat::Json: return JsonTail(totalRows);
-        case OutputFormat::Cgats: return CgatsTail();
+        case OutputFormat::Json: return JsonTail(totalRows, JsonTrailing(table));
+        case OutputFormat::Cgats: {
+            std::string out = CgatsTail();
+            for (const TrailingTable& trailing : table.trailing) {
+                out += CgatsHead(trailing.table, trailing.table.rows.size()) + CgatsRows(trailing.table) + CgatsTail();
+            }
+            return out;
+        }
         case OutputFormat::Csv:
         case OutputFormat::Table: break;
     }

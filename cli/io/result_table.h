@@ -25,6 +25,8 @@ struct Cell {
     float number = 0.0f;   // numeric cells, exactly as the library returned them
 };
 
+struct TrailingTable;
+
 struct ResultTable {
     std::string title;                                          // first line for people
     std::vector<std::pair<std::string, std::string>> keywords;  // CGATS keywords, JSON settings
@@ -35,6 +37,10 @@ struct ResultTable {
     // Threads that format the rows of a large table at once (as --threads
     // says: 0 every core); the text is the same whatever the count.
     int formatThreads = 1;
+    // Tables that follow the rows, such as a summary: in JSON a key of the
+    // object each, in CGATS a further table each, for people after a blank
+    // line; CSV holds one table and leaves them out.
+    std::vector<TrailingTable> trailing;
 
     // Adds a column and returns its index.
     std::size_t AddColumn(const std::string& key, const std::string& heading, bool numeric = true,
@@ -43,6 +49,13 @@ struct ResultTable {
     std::size_t AddRow(const std::string& group = "");
     void SetText(std::size_t row, std::size_t column, const std::string& text);
     void SetNumber(std::size_t row, std::size_t column, float number);
+};
+
+// A table after the rows: its JSON key, and whether JSON holds its one row as an object rather than an array.
+struct TrailingTable {
+    std::string name;
+    ResultTable table;
+    bool single = false;
 };
 
 // The output formats of every command.
@@ -77,7 +90,9 @@ std::string CsvRows(const ResultTable& table, std::size_t begin = 0, std::size_t
 std::string JsonHead(const ResultTable& table);
 std::string JsonRows(const ResultTable& table, std::size_t rowsBefore, std::size_t begin = 0,
                      std::size_t end = SIZE_MAX);
-std::string JsonTail(std::size_t totalRows);
+std::string JsonTail(std::size_t totalRows, const std::string& trailing = "");
+// The trailing tables as further keys of the JSON object.
+std::string JsonTrailing(const ResultTable& table);
 // One CGATS.17 table; every text quoted, NUMBER_OF_SETS from `totalRows`.
 std::string CgatsHead(const ResultTable& table, std::size_t totalRows);
 std::string CgatsRows(const ResultTable& table, std::size_t begin = 0, std::size_t end = SIZE_MAX);

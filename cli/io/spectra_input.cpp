@@ -58,19 +58,23 @@ std::vector<float> SpectraChunk::Spectrum(std::size_t i) const {
     return std::vector<float>(Values(i), Values(i) + SPEKTREL_SPECTRUM_BANDS);
 }
 
-// Opens the file and finds the 36 grid points among its wavelengths.
+// Opens the file and prepares the resampling of its grid onto the 36 bands.
 SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const SpectraOptions& options)
     : reader_(OpenReader(path, ReaderOptions(kind, options))), kind_(kind) {
     const readers::FileInfo& info = reader_.Info();
     name_ = info.path;
     ShowNewWarnings();
+    readers::ResampleOptions resample;
+    resample.rule = options.resample;
+    resample.power = kind == SpectrumKind::LightSource;
+    resample.extend = options.extend;
     try {
-        grid_.emplace(
-            info, readers::kReflectanceGrid,
-            kind == SpectrumKind::Reflectance ? "a reflectance spectrum" : "a light-source spectrum");
+        resampler_.emplace(info, readers::kReflectanceGrid, resample,
+                           kind == SpectrumKind::Reflectance ? "a reflectance spectrum" : "a light-source spectrum");
     } catch (const readers::ReadError& error) {
         throw FileError(error);
     }
+    if (!resampler_->Note().empty()) diagnostics().Note(name_ + ": " + resampler_->Note());
     if (kind == SpectrumKind::Reflectance) {
         divisor_ = info.scale.divisor;
         // A scale the user gave needs no note; the reader warns when the values contradict it.
@@ -80,7 +84,7 @@ SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const Spect
     }
 }
 
-// Reads, picks the grid points, checks the names.
+// Reads, resamples onto the 36 bands, checks the names.
 bool SpectraFile::Next(SpectraChunk& chunk) {
     std::size_t count = 0;
     try {
@@ -88,7 +92,7 @@ bool SpectraFile::Next(SpectraChunk& chunk) {
         chunk.samples.resize(count);
         chunk.values.resize(count * SPEKTREL_SPECTRUM_BANDS);
         for (std::size_t i = 0; i < count; ++i) {
-            grid_->Pick(samples_[i], divisor_, chunk.values.data() + i * SPEKTREL_SPECTRUM_BANDS);
+            resampler_->Apply(samples_[i], divisor_, chunk.values.data() + i * SPEKTREL_SPECTRUM_BANDS);
         }
     } catch (const readers::ReadError& error) {
         throw FileError(error);
@@ -124,11 +128,13 @@ std::string SampleWhere(const SampleIdentity& sample) {
 // 97 values from 300 nm in 5 nm steps for _RegUserIlluminant.
 IlluminantSpd ReadUserIlluminant(const std::string& path) {
     std::vector<float> power;
+    std::string note;
     try {
-        power = readers::ReadUserIlluminant(path);
+        power = readers::ReadUserIlluminant(path, {}, {}, &note);
     } catch (const readers::ReadError& error) {
         throw FileError(error);
     }
+    if (!note.empty()) diagnostics().Note((path == "-" ? std::string("standard input") : path) + ": " + note);
     // Power that a light can have: the host rule the Python binding applies too.
     char message[256];
     if (spektrel_host_check_user_illuminant(power.data(), power.size(), message, sizeof message) !=

@@ -52,12 +52,16 @@ constexpr std::size_t kChunkSamples = 16384;
 struct SpectraOptions {
     std::optional<ValueScale> scale;  // --scale: for files that declare none
     std::string colorSpecification;   // --color-specification: CxF3 Id or condition (M0 ... M3)
+    std::optional<readers::ResampleRule> resample;  // --resample point|band: for finer grids
+    double extend = readers::ResampleOptions{}.extend;  // --extend NM: the most nm a range is extended at either end
     std::size_t threads = 1;          // --threads: parse the rows of a file on this many (0: every core)
 };
 
 // One file of spectra ("-" is standard input), read chunk by chunk. The scale
 // of reflectance spectra is decided per file: the file's declaration, else
 // the options' scale when given, else the data's range; a note says which and why.
+// The file's grid is resampled onto the 36 bands by the reader library's
+// rule for it (a note names the grid, the rule and any extension).
 // The reader's warnings (a name that is not UTF-8, values that contradict the
 // declared scale) are shown as they come. Every fault of the file is a
 // DataError naming the file, the line and the sample.
@@ -71,12 +75,20 @@ public:
     const std::string& Name() const { return name_; }
     // Spectra read so far.
     std::size_t SamplesRead() const { return samplesRead_; }
+    // The file's own wavelengths, and the samples of the last chunk with
+    // their values as written (divided by Divisor() they are on the file's
+    // scale), beside the chunk's values on the 36 bands.
+    const std::vector<double>& Wavelengths() const { return reader_.Info().wavelengths; }
+    const std::vector<readers::Sample>& FileSamples() const { return samples_; }
+    double Divisor() const { return divisor_; }
+    // How the file's grid was brought onto the 36 bands.
+    const readers::Resampler& Resampling() const { return *resampler_; }
 
 private:
     void ShowNewWarnings();
 
     readers::Reader reader_;
-    std::optional<readers::GridSelection> grid_;
+    std::optional<readers::Resampler> resampler_;
     std::string name_;
     SpectrumKind kind_;
     double divisor_ = 1.0;

@@ -14,10 +14,11 @@ std::size_t DisplayWidth(const std::string& text) {
     return width;
 }
 
-// A cell as people read it: fixed decimals, "-" where no value could be computed.
+// A cell as people read it: fixed decimals, "-" where no value could be
+// computed, a text (a file name, an id) as text, as every output shows it.
 std::string CellText(const Column& column, const Cell& cell) {
     if (!cell.present) return "-";
-    if (!column.numeric) return cell.text;
+    if (!column.numeric) return ValidUtf8Text(cell.text);
     if (!std::isfinite(cell.number)) return ShortestFloat(cell.number);
     return FixedDecimals(cell.number, column.decimals);
 }
@@ -71,7 +72,8 @@ std::string FormatAsText(const ResultTable& table) {
             texts[r].push_back(CellText(table.columns[c], table.rows[r][c]));
     }
     std::string out;
-    if (!table.title.empty()) out += table.title + "\n\n";
+    // The title, the group headings and the notes name files and samples too.
+    if (!table.title.empty()) out += ValidUtf8Text(table.title) + "\n\n";
     std::size_t start = 0;
     while (start < table.rows.size()) {
         std::size_t end = start + 1;
@@ -80,7 +82,7 @@ std::string FormatAsText(const ResultTable& table) {
         for (std::size_t r = start; r < end; ++r) rows.push_back(r);
         if (!table.rowGroups[start].empty()) {
             if (start != 0) out += "\n";
-            out += table.rowGroups[start] + "\n";
+            out += ValidUtf8Text(table.rowGroups[start]) + "\n";
         }
         AppendBlock(out, table, rows, texts);
         start = end;
@@ -88,7 +90,7 @@ std::string FormatAsText(const ResultTable& table) {
     if (table.rows.empty()) AppendBlock(out, table, {}, texts);
     if (!table.footnotes.empty()) {
         out += "\n";
-        for (const std::string& note : table.footnotes) out += note + "\n";
+        for (const std::string& note : table.footnotes) out += ValidUtf8Text(note) + "\n";
     }
     return out;
 }

@@ -59,9 +59,9 @@ inline void ReadAll(const std::uint8_t* data, std::size_t size, spektrel::reader
         std::vector<Sample> chunk;
         std::size_t position = 0;
         std::vector<float> grid;
-        std::optional<GridSelection> selection;
+        std::optional<Resampler> selection;
         try {
-            selection.emplace(info, kReflectanceGrid, "a reflectance spectrum");
+            selection.emplace(info, kReflectanceGrid, ResampleOptions{}, "a reflectance spectrum");
             grid.resize(selection->Points());
         } catch (const ReadError&) {
         }
@@ -76,7 +76,7 @@ inline void ReadAll(const std::uint8_t* data, std::size_t size, spektrel::reader
                 if (sample.line > lines) Broken("line past the end of the input");
                 std::string id = sample.id, name = sample.name;
                 if (id.empty() || ReplaceInvalidText(id) || ReplaceInvalidText(name)) Broken("names not safe text");
-                if (selection) selection->Pick(sample, info.scale.divisor, grid.data());
+                if (selection) selection->Apply(sample, info.scale.divisor, grid.data());
             }
         }
         if (position == 0) Broken("a file without samples was accepted");

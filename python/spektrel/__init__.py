@@ -84,6 +84,7 @@ from .errors import (
     PercentScaleWarning,
     RatioError,
     RecordFileError,
+    RecordWriteError,
     ReferenceCompensationError,
     SignalCopyError,
     SpektrelError,
@@ -115,7 +116,7 @@ __all__ = [
     "CalibrationFlagsError", "OutputError", "DarkSubtractionError", "DifferenceBandError",
     "ReferenceCompensationError", "RatioError", "FluorescenceError", "CalculationError",
     "ArgumentError", "DensityError", "ConversionError", "IndexUnavailableError",
-    "UnsupportedError", "LibraryNotFoundError", "RecordFileError", "CODE_NAMES", "code_name",
+    "UnsupportedError", "LibraryNotFoundError", "RecordFileError", "RecordWriteError", "CODE_NAMES", "code_name",
     "error_class", "NonFiniteInputError", "UserIlluminantNotRegisteredError", "PercentScaleWarning",
     "InputRefusedError",
     # the library

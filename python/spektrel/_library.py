@@ -6,7 +6,8 @@ carries all nine exports is used:
 1. the file named by the environment variable ``SPEKTREL_LIBRARY`` (a full
    path; when it is set, nothing else is tried, so that a mistyped path is
    reported instead of silently replaced by another build);
-2. the package's own folder (a library copied next to ``__init__.py``);
+2. the package's own folder, where an installed package carries the
+   libraries it built (``pip install ./python`` compiles them into it);
 3. the build tree, when the package sits inside a source checkout: from the
    package folder upwards to the checkout's root (the folder holding
    ``include/spektrel.h``), the first folder with a ``build*/`` subfolder that
@@ -257,22 +258,26 @@ def _try_load(path):
     return handle, None
 
 
+#: The prototype of every export: (result type, argument types); pointers are
+#: plain addresses. Held to EXPORTS by the tests.
+_POINTER = ctypes.c_void_p
+_RESULT = ctypes.c_int32
+PROTOTYPES = {
+    "_LoadIlluminantTable": (_RESULT, []),
+    "_RegUserIlluminant": (_RESULT, [_POINTER]),
+    "_SetVfsThreshold": (None, [ctypes.c_float]),
+    "_SpectrumToColor": (_RESULT, [_POINTER, _POINTER]),
+    "_SpectrumToDensity": (_RESULT, [_POINTER, _POINTER, ctypes.c_int32]),
+    "_SpectrumToIndex": (_RESULT, [_POINTER, _POINTER, ctypes.c_int32]),
+    "_CalcDeltaE": (_RESULT, [_POINTER, _POINTER, _POINTER, ctypes.c_int32, _POINTER]),
+    "_CalcVirRadianceFactor": (_RESULT, [_POINTER, _POINTER, ctypes.c_int32]),
+    "_CalcPreRadFactor": (_RESULT, [_POINTER, _POINTER, _POINTER, _POINTER]),
+}
+
+
 def _declare(handle):
-    """Give every export its prototype; pointers are plain addresses."""
-    pointer = ctypes.c_void_p
-    result = ctypes.c_int32
-    prototypes = {
-        "_LoadIlluminantTable": (result, []),
-        "_RegUserIlluminant": (result, [pointer]),
-        "_SetVfsThreshold": (None, [ctypes.c_float]),
-        "_SpectrumToColor": (result, [pointer, pointer]),
-        "_SpectrumToDensity": (result, [pointer, pointer, ctypes.c_int32]),
-        "_SpectrumToIndex": (result, [pointer, pointer, ctypes.c_int32]),
-        "_CalcDeltaE": (result, [pointer, pointer, pointer, ctypes.c_int32, pointer]),
-        "_CalcVirRadianceFactor": (result, [pointer, pointer, ctypes.c_int32]),
-        "_CalcPreRadFactor": (result, [pointer, pointer, pointer, pointer]),
-    }
-    for name, (restype, argtypes) in prototypes.items():
+    """Give every export its prototype."""
+    for name, (restype, argtypes) in PROTOTYPES.items():
         function = getattr(handle, name)
         function.restype = restype
         function.argtypes = argtypes
@@ -325,3 +330,54 @@ def library():
 def library_path():
     """Return the path (or loader name) the library was loaded from, or None."""
     return _loaded_path
+
+
+def sibling_candidates(environment_variable, stem):
+    """Where a library of this project beside libspektrel is looked for.
+
+    The file named by ``environment_variable`` alone when it is set; else the
+    library ``stem`` in the folder of the loaded libspektrel and of every place
+    of its search plan, and last the bare names for the system loader.
+    """
+    explicit = os.environ.get(environment_variable)
+    if explicit:
+        return [explicit]
+    found = []
+    places = [library_path()] if library_path() else []
+    places += [place.path for place in search_plan()]
+    for path in places:
+        folder = os.path.dirname(path)
+        if not folder or "*" in path:
+            continue
+        for name in _library_names(sys.platform, stem):
+            candidate = os.path.join(folder, name)
+            if candidate not in found:
+                found.append(candidate)
+    found += [name for name in _library_names(sys.platform, stem)[1:]]
+    return found
+
+
+def load_sibling(environment_variable, stem, probe, what):
+    """Loads the first usable library of ``sibling_candidates`` that has the symbol ``probe``.
+
+    Returns the ``ctypes.CDLL``; raises LibraryNotFoundError listing every
+    place looked at, and why each was passed over, naming the library as ``what``.
+    """
+    looked = []
+    for candidate in sibling_candidates(environment_variable, stem):
+        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
+        if not is_name and not os.path.isfile(candidate):
+            looked.append("%s (no such file)" % candidate)
+            continue
+        try:
+            handle = ctypes.CDLL(candidate)
+        except OSError as error:
+            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
+            continue
+        if not hasattr(handle, probe):
+            looked.append("%s (not the %s)" % (candidate, what))
+            continue
+        return handle
+    raise LibraryNotFoundError(
+        "the Spektrel %s was not found; set %s to the full path of lib%s. Looked at:\n  %s"
+        % (what, environment_variable, stem, "\n  ".join(looked)), looked)

@@ -30,6 +30,7 @@ __all__ = [
     "UnsupportedError",
     "LibraryNotFoundError",
     "RecordFileError",
+    "RecordWriteError",
     "CODE_NAMES",
     "error_class",
     "code_name",
@@ -210,7 +211,16 @@ class LibraryNotFoundError(ImportError):
 
 
 class RecordFileError(ValueError):
-    """A record file does not hold exactly one record of the expected size."""
+    """A record file does not hold exactly one record of the expected size, or
+    holds one that cannot be right (an instrument record whose pixel
+    wavelengths are not plausible and increasing)."""
+
+
+class RecordWriteError(OSError):
+    """A record file was not written: the host layer refused to replace it (a
+    read-only, hard-linked or non-regular file, one whose owner cannot be
+    kept) or could not (a full disk); the message is the command-line tool's,
+    and the file is unchanged."""
 
 
 _ERROR_CLASSES = {

@@ -4,8 +4,9 @@ Each class wraps one ``ctypes`` record of :mod:`spektrel.records` and lets a
 caller fill it by field name from numpy arrays, read it back as numpy views
 and store it as a record file.
 
-Record file format (shared with the command-line tool): a file holds exactly
-one record, byte for byte as laid out in ``include/spektrel.h``, in the host's
+Record files are read, checked and written by the host layer
+(libspektrel_host), the same code as the command-line tool's, with its
+messages. Record file format: a file holds exactly one record, byte for byte as laid out in ``include/spektrel.h``, in the host's
 byte order, and nothing else: an instrument file is 42264 bytes, a
 calibration file 9360 bytes, a raw-reading file 1584 bytes. A file of any
 other size is rejected.
@@ -20,10 +21,10 @@ Scalar fields work without numpy; array fields need it.
 import ctypes
 import numbers
 import os
-import secrets
+import warnings
 
-from . import _arrays
-from .errors import RecordFileError
+from . import _arrays, _host
+from .errors import RecordFileError, RecordWriteError
 from .records import CalibrationData, ConditionSet, InstrumentRecord, PIXELS, RawSignalBlock, RawSignalRecord
 
 __all__ = ["Instrument", "Calibration", "RawSignal", "Conditions", "SignalBlock"]
@@ -227,51 +228,52 @@ class _HostRecordFile(_RecordWrapper):
 
     @classmethod
     def load(cls, path):
-        """Read a record file.
+        """Read a record file and check it as the command-line tool does.
 
         Raises:
-            RecordFileError: the file does not hold exactly one record.
-            OSError: the file cannot be read.
+            RecordFileError: the file does not hold exactly one record, is not
+                a regular file, or (an instrument record) its pixel
+                wavelengths are not plausible and strictly increasing.
+            OSError: the file does not exist.
         """
-        size = ctypes.sizeof(cls.record_type)
-        with open(path, "rb") as stream:
-            actual = os.fstat(stream.fileno()).st_size
-            # Read one byte more than a record, so that a file that grows or
-            # reports a wrong size is still caught without reading it whole.
-            data = stream.read(size + 1)
-        if actual != size or len(data) != size:
-            raise RecordFileError("%s: a %s file holds exactly %d bytes (one %s), this one has %d"
-                                  % (os.fspath(path), cls.kind, size, cls.record_type.__name__,
-                                     max(actual, len(data))))
-        return cls(cls.record_type.from_buffer_copy(data))
+        path = os.fspath(path)
+        os.stat(path)
+        record = cls.record_type()
+        status, message = _host.read_record(path, cls.host_kind, record)
+        if status != _host.OK:
+            raise RecordFileError(message)
+        return cls(record)
 
     def save(self, path):
         """Write the record file: exactly the record's bytes, nothing else.
 
-        An existing file is replaced atomically: the bytes go to a new file
-        in the same folder, are flushed to disk, and the new file is renamed
-        over the old one. A crash leaves the old record or the new one, never
-        a mixture, which matters for a calibration record the host updates
-        after every measurement.
+        The file is replaced as the command-line tool replaces its calibration:
+        the bytes go to an unnamed new file in the same folder, flushed to
+        disk, named ``.NAME.spektrel-update-XXXXXX`` only just before it is
+        renamed over the old one, and the folder is flushed. A crash leaves
+        the old record or the new one, never a mixture. The file keeps its
+        owner, group and mode; a symbolic link is followed and stays a link.
+
+        Raises:
+            RecordWriteError: the file was not replaced, and is unchanged: it
+                is read-only, has more than one hard link, is not a regular
+                file, has an owner this process cannot give a new file, or
+                the write failed (a full disk). The message is the tool's.
         """
         path = os.fspath(path)
-        folder = os.path.dirname(os.path.abspath(path))
-        temporary = os.path.join(folder, ".%s.%d.%s.tmp" % (os.path.basename(path), os.getpid(),
-                                                            secrets.token_hex(4)))
-        # O_EXCL: never write through a file or link that is already there.
-        descriptor = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_BINARY", 0), 0o666)
-        try:
-            with os.fdopen(descriptor, "wb") as stream:
-                stream.write(self.to_bytes())
-                stream.flush()
-                os.fsync(stream.fileno())
-            os.replace(temporary, path)
-        except BaseException:
-            try:
-                os.unlink(temporary)
-            except OSError:
-                pass
-            raise
+        status, message = _host.write_record(path, self.host_kind, self.record)
+        if status == _host.WARNING:
+            warnings.warn(message, RuntimeWarning, stacklevel=2)
+        elif status != _host.OK:
+            raise RecordWriteError(message)
+
+    @staticmethod
+    def unfinished_writes(path):
+        """The temporaries that saves (or the tool's updates) of this file left beside it when they were
+        killed before the rename (SIGKILL, a power cut), by path: ``.NAME.spektrel-update-XXXXXX``. The file
+        itself is whole; they are not needed, but are never deleted here, since one may belong to a save
+        running right now."""
+        return _host.unfinished_writes(os.fspath(path))
 
     def copy(self):
         """An independent copy of the record."""
@@ -294,6 +296,13 @@ class Instrument(_HostRecordFile):
 
     record_type = InstrumentRecord
     kind = "instrument record"
+    host_kind = _host.INSTRUMENT_RECORD
+
+    def check(self, name="the instrument record"):
+        """Check the pixel wavelengths as :meth:`load` does; raise RecordFileError naming ``name``."""
+        status, message = _host.check_record(self.host_kind, self.record, name)
+        if status != _host.OK:
+            raise RecordFileError(message)
 
 
 class Calibration(_HostRecordFile):
@@ -312,6 +321,7 @@ class Calibration(_HostRecordFile):
 
     record_type = CalibrationData
     kind = "calibration record"
+    host_kind = _host.CALIBRATION_RECORD
     _nested = {
         "referenceConditions1": Conditions,
         "referenceConditions2": Conditions,
@@ -334,4 +344,5 @@ class RawSignal(_HostRecordFile):
 
     record_type = RawSignalRecord
     kind = "raw signal record"
+    host_kind = _host.RAW_RECORD
     _nested = {"dark": SignalBlock, "signal1": SignalBlock, "signal2": SignalBlock}

@@ -15,7 +15,6 @@ import collections
 import ctypes
 import io
 import os
-import sys
 import warnings
 
 from . import _library
@@ -31,6 +30,7 @@ ENVIRONMENT_VARIABLE = "SPEKTREL_READERS_LIBRARY"
 GRID_START, GRID_END, GRID_STEP = 380.0, 730.0, 10.0
 
 _FORMATS = {0: "automatic", 1: "CGATS", 2: "ArgyllCMS", 3: "CSV", 4: "CxF3"}
+_RESAMPLING_RULES = {1: "point", 2: "band", 3: "interpolation"}
 _FORMAT_CODES = {"cgats": 1, "argyll": 2, "argyllcms": 2, "csv": 3, "cxf3": 4, "cxf": 4}
 _SCALE_CODES = {None: 0, "percent": 1, "factor": 2}
 # Samples per chunk: large enough that the per-chunk calls cost nothing
@@ -82,29 +82,18 @@ class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values"))
     wavelengths in nm; ``values`` a float32 array of shape (N, 36) of
     reflectance factors (1.0 = perfect diffuser). Also: ``path`` (the file as
     messages name it), ``format``, ``file_wavelengths`` (as the file declares
-    them), ``scale_divisor`` and ``scale_note`` (which scale was taken and
+    them) and ``file_values`` (a float64 array of shape (N, len(file_wavelengths)),
+    the values as written, before the scale and the resampling),
+    ``resampling`` (the rule that brought them onto the 36 bands: "point",
+    "band" or "interpolation") and ``resampling_note`` (what it did, "" when
+    the file's values are the bands' as written), ``scale_divisor`` and ``scale_note`` (which scale was taken and
     why), ``warnings`` and ``lines`` (where each sample starts).
     """
 
 
 def _candidates():
     """Where to look: the environment variable, else beside each place of the Spektrel library's search."""
-    explicit = os.environ.get(ENVIRONMENT_VARIABLE)
-    if explicit:
-        return [explicit]
-    found = []
-    places = [_library.library_path()] if _library.library_path() else []
-    places += [place.path for place in _library.search_plan()]
-    for path in places:
-        folder = os.path.dirname(path)
-        if not folder or "*" in path:
-            continue
-        for name in _library._library_names(sys.platform, "spektrel_readers"):
-            candidate = os.path.join(folder, name)
-            if candidate not in found:
-                found.append(candidate)
-    found += [name for name in _library._library_names(sys.platform, "spektrel_readers")[1:]]
-    return found
+    return _library.sibling_candidates(ENVIRONMENT_VARIABLE, "spektrel_readers")
 
 
 def _declare(handle):
@@ -118,6 +107,9 @@ def _declare(handle):
         "spektrel_readers_set_threads": (ctypes.c_int, [pointer, size]),
         "spektrel_readers_chunk_texts": (size, [pointer, pointer, size]),
         "spektrel_readers_chunk_lines": (ctypes.c_long, [pointer, pointer, size]),
+        "spektrel_readers_chunk_values": (ctypes.c_long, [pointer, pointer, size]),
+        "spektrel_readers_resampling": (ctypes.c_int, [pointer, ctypes.c_double, ctypes.c_double, ctypes.c_double]),
+        "spektrel_readers_resampling_note": (text, [pointer]),
         "spektrel_readers_close": (None, [pointer]),
         "spektrel_readers_error": (text, [pointer]),
         "spektrel_readers_error_line": (size, [pointer]),
@@ -154,27 +146,9 @@ def readers_library():
     global _loaded
     if _loaded is not None:
         return _loaded
-    looked = []
-    for candidate in _candidates():
-        is_name = os.sep not in candidate and (os.altsep is None or os.altsep not in candidate)
-        if not is_name and not os.path.isfile(candidate):
-            looked.append("%s (no such file)" % candidate)
-            continue
-        try:
-            handle = ctypes.CDLL(candidate)
-        except OSError as error:
-            looked.append("%s (cannot be loaded: %s)" % (candidate, error))
-            continue
-        if not hasattr(handle, "spektrel_readers_open"):
-            looked.append("%s (not the reader library)" % candidate)
-            continue
-        _loaded = _declare(handle)
-        return _loaded
-    raise _library.LibraryNotFoundError(
-        "the Spektrel reader library was not found; set %s to the full path of libspektrel_readers. "
-        "Looked at:\n  %s" % (ENVIRONMENT_VARIABLE, "\n  ".join(looked)),
-        looked,
-    )
+    _loaded = _declare(_library.load_sibling(ENVIRONMENT_VARIABLE, "spektrel_readers", "spektrel_readers_open",
+                                              "reader library"))
+    return _loaded
 
 
 def _text(value):
@@ -291,7 +265,11 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
         if lib.spektrel_readers_error(file) is not None:
             fail()
         lib.spektrel_readers_set_threads(file, threads)
-        ids, names, line_blocks, blocks = [], [], [], []
+        rule = lib.spektrel_readers_resampling(file, GRID_START, GRID_END, GRID_STEP)
+        if rule < 0:
+            fail()
+        width = lib.spektrel_readers_wavelength_count(file)
+        ids, names, line_blocks, blocks, own_blocks = [], [], [], [], []
         texts = ctypes.create_string_buffer(1 << 16)
         while True:
             count = lib.spektrel_readers_next(file, _CHUNK)
@@ -305,6 +283,10 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
                                                   block.ctypes.data, block.size) < 0:
                 fail()
             blocks.append(block)
+            own = numpy.empty((count, width), dtype=numpy.float64)
+            if lib.spektrel_readers_chunk_values(file, own.ctypes.data, own.size) < 0:
+                fail()
+            own_blocks.append(own)
             size = lib.spektrel_readers_chunk_texts(file, None, 0)
             if size > len(texts):
                 texts = ctypes.create_string_buffer(size)
@@ -318,12 +300,17 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
             line_blocks.append(lines)
         values = numpy.concatenate(blocks) if len(blocks) > 1 else (
             blocks[0] if blocks else numpy.empty((0, SPECTRUM_BANDS), dtype=numpy.float32))
+        file_values = numpy.concatenate(own_blocks) if len(own_blocks) > 1 else (
+            own_blocks[0] if own_blocks else numpy.empty((0, width), dtype=numpy.float64))
         count = lib.spektrel_readers_wavelength_count(file)
         pointer = lib.spektrel_readers_wavelengths(file)
         result = Spectra(ids, names, numpy.array(SPECTRUM_WAVELENGTHS, dtype=numpy.float64), values)
         result.path = _text(lib.spektrel_readers_path(file))
         result.format = _FORMATS.get(lib.spektrel_readers_format(file), "unknown")
         result.file_wavelengths = numpy.array([pointer[i] for i in range(count)], dtype=numpy.float64)
+        result.file_values = file_values
+        result.resampling = _RESAMPLING_RULES.get(rule, "unknown")
+        result.resampling_note = _text(lib.spektrel_readers_resampling_note(file))
         result.scale_divisor = float(lib.spektrel_readers_scale_divisor(file))
         result.scale_note = _text(lib.spektrel_readers_scale_note(file))
         result.warnings = [_text(lib.spektrel_readers_warning(file, i))

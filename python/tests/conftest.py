@@ -2,7 +2,9 @@
 
 The tests exercise the package in this source tree (not an installed copy)
 against the library named by SPEKTREL_LIBRARY, which the ctest registration
-sets to the library it has just built.
+sets to the library it has just built. With SPEKTREL_TEST_INSTALLED=1 they
+exercise the installed package instead, with the libraries it carries
+(tools/test-wheel.sh); the source tree then serves only the test data.
 """
 
 import os
@@ -13,11 +15,17 @@ import pytest
 PYTHON_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_ROOT = os.path.dirname(PYTHON_DIR)
 HEADER = os.path.join(SOURCE_ROOT, "include", "spektrel.h")
-sys.path.insert(0, PYTHON_DIR)
+TESTING_INSTALLED = os.environ.get("SPEKTREL_TEST_INSTALLED") == "1"
+if not TESTING_INSTALLED:
+    sys.path.insert(0, PYTHON_DIR)
 
 import numpy  # noqa: E402
 
 import spektrel  # noqa: E402
+
+if TESTING_INSTALLED and os.path.realpath(spektrel.__file__).startswith(os.path.realpath(SOURCE_ROOT) + os.sep):
+    raise RuntimeError("SPEKTREL_TEST_INSTALLED=1, but spektrel was imported from the source tree: %s"
+                       % spektrel.__file__)
 
 PIXELS = 128
 

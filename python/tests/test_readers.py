@@ -15,7 +15,7 @@ FIXTURES = os.path.join(SOURCE_ROOT, "tests", "readers", "fixtures")
 
 try:
     readers.readers_library()
-except spektrel.LibraryNotFoundError as error:  # built without pugixml
+except spektrel.LibraryNotFoundError as error:  # built without expat
     pytest.skip("reader library not built: %s" % error, allow_module_level=True)
 
 
@@ -167,3 +167,21 @@ def test_a_path_with_a_nul_character_is_refused(tmp_path):
     for path in (str(tmp_path / "a.csv") + "\0.cgats", os.fsencode(str(tmp_path / "a.csv")) + b"\0x"):
         with pytest.raises(ValueError, match="NUL character"):
             spektrel.read_spectra(path)
+
+
+def test_the_files_own_grid_and_the_rule_come_beside_the_bands(tmp_path):
+    """A 5 nm file: the 36 bands by the point rule, and the 71 values as written beside them."""
+    wavelengths = list(range(380, 731, 5))
+    rows = ["S%d," % i + ",".join("%d.5" % ((i + w) % 90) for w in wavelengths) for i in range(3)]
+    path = tmp_path / "fine.csv"
+    path.write_text("SAMPLE_ID," + ",".join(map(str, wavelengths)) + "\n" + "\n".join(rows) + "\n")
+    spectra = spektrel.read_spectra(str(path), scale="percent")
+    assert spectra.file_values.dtype == numpy.float64 and spectra.file_values.shape == (3, 71)
+    numpy.testing.assert_array_equal(spectra.file_wavelengths, wavelengths)
+    assert spectra.file_values[2, 1] == (2 + 385) % 90 + 0.5
+    assert spectra.resampling == "point"
+    assert "5 nm steps" in spectra.resampling_note
+    numpy.testing.assert_array_equal(spectra.values, (spectra.file_values[:, ::2] / 100).astype(numpy.float32))
+    on_bands = spektrel.read_spectra(fixture("rows_factor.csv"))
+    assert (on_bands.resampling, on_bands.resampling_note) == ("point", "")
+    assert on_bands.file_values.shape == (5, 36)

@@ -63,6 +63,10 @@ def test_raw_blocks_accept_pixels_pairs_mappings_and_blocks():
 def test_files_hold_exactly_one_record_and_keep_every_byte(tmp_path, record_class, size):
     original = os.urandom(size)  # reserved regions included: the host's bytes must survive
     record = record_class.from_bytes(original)
+    if record_class is spektrel.Instrument:
+        # Loading checks the pixel wavelengths as the tool does; every other byte stays random.
+        record.pixelWavelength[:] = numpy.linspace(350, 740, 128)
+        original = record.to_bytes()
     path = tmp_path / "record.bin"
     record.save(path)
     assert os.path.getsize(path) == size
@@ -121,3 +125,41 @@ def test_matrix_may_be_given_flat_and_reads_back_as_rows():
     instrument = spektrel.Instrument(interleaveMatrix=flat)
     numpy.testing.assert_array_equal(instrument.interleaveMatrix[1], flat[64:128])
     assert "interleaveMatrix" in dir(instrument)
+
+
+def test_instrument_records_with_implausible_wavelengths_are_refused_with_the_tools_message(tmp_path):
+    good = numpy.linspace(350, 740, 128)
+    cases = [(0, 50.0), (5, float("nan")), (127, 3500.0), (64, good[63])]
+    for pixel, wavelength in cases:
+        instrument = spektrel.Instrument(pixelWavelength=good)
+        instrument.pixelWavelength[pixel] = wavelength
+        path = tmp_path / "instrument.rec"
+        instrument.save(path)  # saving writes what it is given
+        with pytest.raises(spektrel.RecordFileError) as raised:
+            spektrel.Instrument.load(path)
+        assert str(raised.value) == (
+            "%s: the wavelength of pixel %d is not a plausible wavelength above that of the pixel before; "
+            "is this an instrument record written on a machine of this byte order?" % (path, pixel))
+        with pytest.raises(spektrel.RecordFileError, match="in memory: the wavelength of pixel %d " % pixel):
+            instrument.check("in memory")
+    spektrel.Instrument(pixelWavelength=good).check()
+
+
+def test_saving_refuses_what_the_tool_refuses_and_leaves_the_file(tmp_path):
+    path = tmp_path / "calibration.rec"
+    spektrel.Calibration(flags=0x1).save(path)
+    before = path.read_bytes()
+    os.chmod(path, 0o444)
+    with pytest.raises(spektrel.RecordWriteError) as raised:
+        spektrel.Calibration(flags=0x5).save(path)
+    assert isinstance(raised.value, OSError)
+    assert str(raised.value).startswith("%s: not replaced: it is read-only (mode 0444" % path)
+    assert path.read_bytes() == before
+    os.chmod(path, 0o644)
+    os.link(path, tmp_path / "twin.rec")
+    with pytest.raises(spektrel.RecordWriteError, match="it has 2 hard links"):
+        spektrel.Calibration(flags=0x5).save(path)
+    assert path.read_bytes() == before
+    assert sorted(os.listdir(tmp_path)) == ["calibration.rec", "twin.rec"]
+    with pytest.raises(ValueError, match="NUL"):
+        spektrel.Calibration(flags=0x5).save(str(path) + "\0.other")

@@ -34,4 +34,9 @@ def test_the_loaded_library_carries_the_version_in_its_file_name(lib):
     real = os.path.realpath(spektrel.library_path())
     if not re.search(r"\.so(\.\d+)*$", real):
         pytest.skip("no versioned shared-object name on this platform")
-    assert real.endswith(".so." + spektrel.__version__)
+    if os.path.dirname(real) == os.path.dirname(os.path.realpath(spektrel.__file__)):
+        # A wheel holds each library as one file under its SONAME (it has no
+        # links): the major version, which the other libraries record.
+        assert real.endswith(".so." + spektrel.__version__.split(".")[0])
+    else:
+        assert real.endswith(".so." + spektrel.__version__)

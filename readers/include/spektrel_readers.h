@@ -150,10 +150,43 @@ SPEKTREL_READERS_API long spektrel_readers_chunk_lines(const spektrel_readers_fi
 SPEKTREL_READERS_API long spektrel_readers_chunk_values(const spektrel_readers_file* file, double* values,
                                                        size_t capacity);
 
-/* Every sample of the chunk just read on the grid start, start + step, ...,
- * end nm, divided by the file's scale divisor when apply_scale is non-zero:
- * sample after sample, `capacity` floats at most. Returns the number of grid
- * points (values per sample), or -1 on a fault (a missing grid point, too
+/* Resampling onto a grid (spektrel_readers_resampling()). A request is
+ * AUTOMATIC or, for a grid finer than the one asked, POINT or BAND; the rule
+ * used is POINT, BAND or INTERPOLATION (coarser, offset or uneven grids,
+ * whatever was asked). */
+#define SPEKTREL_READERS_RESAMPLE_AUTOMATIC 0 /* point for reflectance, band for power */
+#define SPEKTREL_READERS_RESAMPLE_POINT 1     /* the value at each grid point */
+#define SPEKTREL_READERS_RESAMPLE_BAND 2      /* the triangular band of the grid's step around each point */
+#define SPEKTREL_READERS_RESAMPLE_INTERPOLATION 3 /* cubic Lagrange through the four nearest wavelengths */
+
+/* How later grids are resampled: `rule` a request above, `extend_nm` the most
+ * nm the file's range may be extended at either end with the nearest value
+ * (negative: the default, 30). Forgets a resampling prepared before. Returns
+ * 0, or -1 on an unknown rule (spektrel_readers_error()). */
+SPEKTREL_READERS_API int spektrel_readers_set_resampling(spektrel_readers_file* file, int rule, double extend_nm);
+
+/* Prepares the resampling onto the grid start, start + step, ..., end nm
+ * (spektrel_readers_chunk_on_grid() does the same for its grid). Returns the
+ * rule used (SPEKTREL_READERS_RESAMPLE_POINT, _BAND or _INTERPOLATION), or -1
+ * when the file's wavelengths cannot be brought onto it (a gap above 20 nm,
+ * wavelengths out of order, a range needing more extension than allowed;
+ * spektrel_readers_error()). */
+SPEKTREL_READERS_API int spektrel_readers_resampling(spektrel_readers_file* file, double start, double end,
+                                                    double step);
+/* Of the resampling prepared last: one sentence naming the file's grid, the
+ * rule and the wavelengths extended or not used, without the file's name (""
+ * when the values are the grid's as written), and the grid wavelengths that
+ * were extended, ascending. */
+SPEKTREL_READERS_API const char* spektrel_readers_resampling_note(const spektrel_readers_file* file);
+SPEKTREL_READERS_API size_t spektrel_readers_extended_count(const spektrel_readers_file* file);
+SPEKTREL_READERS_API const double* spektrel_readers_extended_wavelengths(const spektrel_readers_file* file);
+
+/* Every sample of the chunk just read, resampled onto the grid start, start +
+ * step, ..., end nm as spektrel_readers_resampling() prepares it, divided by
+ * the file's scale divisor when apply_scale is non-zero: sample after sample,
+ * `capacity` floats at most. The file's own values stay in
+ * spektrel_readers_sample_values(). Returns the number of grid points (values
+ * per sample), or -1 on a fault (wavelengths that cannot be resampled, too
  * small a capacity; spektrel_readers_error()). */
 SPEKTREL_READERS_API long spektrel_readers_chunk_on_grid(spektrel_readers_file* file, double start, double end,
                                                         double step, int apply_scale, float* values,

@@ -7,7 +7,10 @@
 // bounded; nothing a file names (an include directive, a DTD, an entity) is
 // ever opened. CGATS, ArgyllCMS and row-per-spectrum CSV files are read in
 // chunks, so memory does not grow with the number of samples; a CxF3 document
-// and a column-per-spectrum CSV file are held whole, within the limits below.
+// is parsed as a stream, its spectra kept compactly until its end (at most
+// 4 times its size plus 64 MiB), and a column-per-spectrum CSV file is held
+// whole, within the limits below. Files are UTF-8; UTF-16 is read in CxF3
+// documents and refused, by name, elsewhere, as are UTF-32 and binary data.
 #ifndef SPEKTREL_READERS_HPP
 #define SPEKTREL_READERS_HPP
 
@@ -84,6 +87,7 @@ struct FileInfo {
     // The scale the file declares, when it declares one: its SPECTRAL_NORM,
     // or 1 for CxF3.
     std::optional<double> declaredDivisor;
+    std::size_t declaredDivisorLine = 0;  // the line of the SPECTRAL_NORM keyword; 0 when none
     ScaleDecision scale;
     // CxF3: the colour specifications under which objects carry spectra (by
     // Id, in file order), and the one read.
@@ -183,26 +187,94 @@ struct Grid {
 inline constexpr Grid kReflectanceGrid{380.0, 730.0, 10.0};
 inline constexpr Grid kUserIlluminantGrid{300.0, 780.0, 5.0};
 
-// Where each point of a grid is among a file's wavelengths. Values are picked,
-// never interpolated: a file that lacks a point is refused.
-class GridSelection {
-public:
-    // ReadError naming the file and what it covers ("400 to 700 nm in 10 nm
-    // steps (31 values)") when a grid point is missing. `purpose` names what
-    // needs the grid in that message, e.g. "a reflectance spectrum".
-    GridSelection(const FileInfo& info, const Grid& grid, const std::string& purpose);
+// How a file's spectra are brought onto a computation's grid. Every rule is
+// a fixed weighting of the file's own values, decided once per file from its
+// wavelengths, so the file's values stay as written beside the result.
+enum class ResampleRule {
+    // The value at each grid point: a grid whose step divides the grid's and
+    // whose points include the grid's (5 nm, 1 nm). The accepted reading of
+    // smooth reflectance.
+    Point,
+    // The triangular band of the grid's step around each grid point (on 5 nm
+    // data for a 10 nm grid: 1/4 v(l-5) + 1/2 v(l) + 1/4 v(l+5); in general
+    // weights falling linearly to zero one grid step away, summing to one). It
+    // keeps the power of emission lines between grid points: the reading of
+    // light sources and illuminants.
+    Band,
+    // Cubic Lagrange interpolation through the four measured wavelengths
+    // nearest each grid point (CIE 167, ASTM E2022): grids coarser than the
+    // grid's step (up to kLargestStep), offset from it, or uneven.
+    Interpolation,
+};
 
-    std::size_t Points() const { return columns_.size(); }
+// How a file's spectra are to be resampled.
+struct ResampleOptions {
+    // Point or Band, for a finer grid; none for the kind's default (Point for
+    // reflectance, Band for power). A coarser, offset or uneven grid is always
+    // interpolated, whatever is asked.
+    std::optional<ResampleRule> rule;
+    // The values are spectral power (a light source, an illuminant), not reflectance.
+    bool power = false;
+    // The most nm by which the file's range may be extended at either end,
+    // each missing grid point taking the nearest measured value (CIE 15).
+    double extend = 30.0;
+
+    // The largest gap between measured wavelengths that is interpolated over.
+    static constexpr double kLargestStep = 20.0;
+};
+
+// Brings spectra with a file's wavelengths onto a grid: the rule chosen for
+// the file, the grid points extended beyond its range, and a note that says
+// so. Wavelengths beyond the grid are not used, except as nodes of the
+// interpolation next to the grid's ends.
+class Resampler {
+public:
+    // ReadError naming the file, what its wavelengths are and, where one
+    // exists, the option that would accept them: a gap above kLargestStep
+    // between the wavelengths the grid needs, wavelengths out of order or
+    // repeated, a range that needs more extension than options.extend
+    // (--extend N). `purpose` names what needs the grid in messages, e.g.
+    // "a reflectance spectrum".
+    Resampler(const FileInfo& info, const Grid& grid, const ResampleOptions& options, const std::string& purpose);
+
+    std::size_t Points() const { return starts_.size() - 1; }
+    const Grid& Target() const { return grid_; }
+    ResampleRule Rule() const { return rule_; }
+    // The grid wavelengths outside the file's range, which take the value
+    // nearest them; ascending, empty when the file covers the grid.
+    const std::vector<double>& Extended() const { return extended_; }
+    // One sentence for the user, without the file's name: its grid, the rule
+    // and the wavelengths extended or not used, e.g. "5 nm steps from 380 to
+    // 780 nm (81 values) read on 380 to 730 nm in 10 nm steps by the value at
+    // each 10 nm point; 740 to 780 nm not used". Empty when the file's
+    // values are the grid's as written (the same step and the grid covered).
+    const std::string& Note() const { return note_; }
 
     // Writes Points() values of the sample, each divided by `divisor`, to
-    // `values`. ReadError naming the sample when a value leaves float's range.
-    void Pick(const Sample& sample, double divisor, float* values) const;
+    // `values`. ReadError naming the sample when it has the wrong count of
+    // values or a result leaves float's range.
+    void Apply(const Sample& sample, double divisor, float* values) const;
+
+    // The weights: grid point i is the sum over k in [starts[i], starts[i+1])
+    // of weights[k] times the file's value at columns[k].
+    const std::vector<std::size_t>& Starts() const { return starts_; }
+    const std::vector<std::size_t>& Columns() const { return columns_; }
+    const std::vector<double>& Weights() const { return weights_; }
 
 private:
     std::string path_;
+    Grid grid_;
+    ResampleRule rule_ = ResampleRule::Point;
+    std::size_t wavelengthCount_ = 0;
+    std::vector<std::size_t> starts_{0};
     std::vector<std::size_t> columns_;
-    std::vector<double> wavelengths_;
+    std::vector<double> weights_;
+    std::vector<double> extended_;
+    std::string note_;
 };
+
+// The rule's name in notes and options: "point", "band", "interpolation".
+const char* RuleName(ResampleRule rule);
 
 // What the wavelengths of a file cover, for messages: "400 to 700 nm in 10 nm steps (31 values)".
 std::string DescribeCoverage(const std::vector<double>& wavelengths);
@@ -219,12 +291,14 @@ std::optional<double> WavelengthOfFieldName(const std::string& fieldName);
 // when anything was replaced. The readers apply it to every id and name.
 bool ReplaceInvalidText(std::string& text);
 
-// A user illuminant: the one distribution of a file (CSV, CGATS, ...) at 300,
-// 305, ..., 780 nm, as written (relative power, no scale applied); 97 finite
-// values. ReadError otherwise. Whether the values are power a light can have
-// (none negative, not all zero) is the host layer's rule:
-// spektrel_host_check_user_illuminant() in spektrel_host.h.
-std::vector<float> ReadUserIlluminant(const std::string& path, const Options& options = {});
+// A user illuminant: the one distribution of a file (CSV, CGATS, ...) on 300,
+// 305, ..., 780 nm (relative power, no scale applied), resampled as power
+// (`resample.power` is set): 97 finite values. ReadError otherwise. Whether
+// the values are power a light can have (none negative, not all zero) is the
+// host layer's rule: spektrel_host_check_user_illuminant() in spektrel_host.h.
+// `note` receives the resampling's note.
+std::vector<float> ReadUserIlluminant(const std::string& path, const Options& options = {},
+                                      const ResampleOptions& resample = {}, std::string* note = nullptr);
 
 }  // namespace spektrel::readers
 

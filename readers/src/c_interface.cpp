@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,10 +18,12 @@
 using spektrel::readers::FileInfo;
 using spektrel::readers::Format;
 using spektrel::readers::Grid;
-using spektrel::readers::GridSelection;
 using spektrel::readers::Options;
 using spektrel::readers::ReadError;
 using spektrel::readers::Reader;
+using spektrel::readers::Resampler;
+using spektrel::readers::ResampleOptions;
+using spektrel::readers::ResampleRule;
 using spektrel::readers::Sample;
 using spektrel::readers::Scale;
 
@@ -63,6 +66,8 @@ struct spektrel_readers_file {
     std::string errorSample;
     std::string errorMessage;
     std::string path;
+    ResampleOptions resample;
+    std::optional<Resampler> resampler;  // the one prepared last
 };
 
 namespace {
@@ -139,6 +144,7 @@ spektrel_readers_file* Open(const char* path, const void* data, std::size_t size
                      : std::strcmp(path, "-") == 0 ? "standard input"
                                                    : path;
         if (!known) throw ReadError(file->path, 0, "", fault);
+        file->resample.power = !options.reflectance;
         if (read != nullptr) {
             file->callback = std::make_unique<CallbackBuffer>(read, context);
             file->stream = std::make_unique<std::istream>(file->callback.get());
@@ -157,6 +163,26 @@ spektrel_readers_file* Open(const char* path, const void* data, std::size_t size
 // The reader of a handle that opened without fault, or null.
 const Reader* ReaderOf(const spektrel_readers_file* file) {
     return file != nullptr && file->reader ? file->reader.get() : nullptr;
+}
+
+// The resampling onto the grid, prepared when it is not the one prepared last.
+const Resampler& ResamplerFor(spektrel_readers_file& file, double start, double end, double step) {
+    const bool same = file.resampler && file.resampler->Target().start == start && file.resampler->Target().end == end &&
+                      file.resampler->Target().step == step;
+    if (!same) {
+        file.resampler.reset();
+        file.resampler.emplace(file.reader->Info(), Grid{start, end, step}, file.resample, "a spectrum on the grid");
+    }
+    return *file.resampler;
+}
+
+int RuleCode(ResampleRule rule) {
+    switch (rule) {
+        case ResampleRule::Point: return SPEKTREL_READERS_RESAMPLE_POINT;
+        case ResampleRule::Band: return SPEKTREL_READERS_RESAMPLE_BAND;
+        case ResampleRule::Interpolation: return SPEKTREL_READERS_RESAMPLE_INTERPOLATION;
+    }
+    return SPEKTREL_READERS_RESAMPLE_POINT;
 }
 
 const Sample* SampleOf(const spektrel_readers_file* file, std::size_t index) {
@@ -338,23 +364,55 @@ long spektrel_readers_chunk_values(const spektrel_readers_file* file, double* va
     return static_cast<long>(needed);
 }
 
+int spektrel_readers_set_resampling(spektrel_readers_file* file, int rule, double extend_nm) {
+    if (file == nullptr || !file->reader || file->failed) return -1;
+    const bool known = Guarded(*file, [&] {
+        switch (rule) {
+            case SPEKTREL_READERS_RESAMPLE_AUTOMATIC: file->resample.rule.reset(); break;
+            case SPEKTREL_READERS_RESAMPLE_POINT: file->resample.rule = ResampleRule::Point; break;
+            case SPEKTREL_READERS_RESAMPLE_BAND: file->resample.rule = ResampleRule::Band; break;
+            default: throw ReadError(file->path, 0, "", "unknown resampling rule code " + std::to_string(rule));
+        }
+        file->resample.extend = extend_nm < 0.0 ? ResampleOptions{}.extend : extend_nm;
+        file->resampler.reset();
+    });
+    return known ? 0 : -1;
+}
+
+int spektrel_readers_resampling(spektrel_readers_file* file, double start, double end, double step) {
+    if (file == nullptr || !file->reader || file->failed) return -1;
+    int rule = -1;
+    Guarded(*file, [&] { rule = RuleCode(ResamplerFor(*file, start, end, step).Rule()); });
+    return file->failed ? -1 : rule;
+}
+
+const char* spektrel_readers_resampling_note(const spektrel_readers_file* file) {
+    return file != nullptr && file->resampler ? file->resampler->Note().c_str() : kNoText;
+}
+size_t spektrel_readers_extended_count(const spektrel_readers_file* file) {
+    return file != nullptr && file->resampler ? file->resampler->Extended().size() : 0;
+}
+const double* spektrel_readers_extended_wavelengths(const spektrel_readers_file* file) {
+    return file != nullptr && file->resampler ? file->resampler->Extended().data() : nullptr;
+}
+
 long spektrel_readers_chunk_on_grid(spektrel_readers_file* file, double start, double end, double step,
                                     int apply_scale, float* values, size_t capacity) {
     if (file == nullptr || !file->reader || file->failed) return -1;
     long points = -1;
     Guarded(*file, [&] {
         const FileInfo& info = file->reader->Info();
-        const GridSelection selection(info, Grid{start, end, step}, "a spectrum on the grid");
-        const std::size_t needed = selection.Points() * file->chunk.size();
+        const Resampler& resampler = ResamplerFor(*file, start, end, step);
+        const std::size_t needed = resampler.Points() * file->chunk.size();
         if (needed > capacity || (values == nullptr && needed != 0)) {
             throw ReadError(info.path, 0, "",
                             "room for " + std::to_string(capacity) + " values, the chunk needs " + std::to_string(needed));
         }
         const double divisor = apply_scale != 0 ? info.scale.divisor : 1.0;
         for (std::size_t s = 0; s < file->chunk.size(); ++s) {
-            selection.Pick(file->chunk[s], divisor, values + s * selection.Points());
+            resampler.Apply(file->chunk[s], divisor, values + s * resampler.Points());
         }
-        points = static_cast<long>(selection.Points());
+        points = static_cast<long>(resampler.Points());
     });
     return file->failed ? -1 : points;
 }

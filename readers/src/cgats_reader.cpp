@@ -396,7 +396,14 @@ private:
             if (!norm || !(*norm > 0.0) || *norm > 1e6) {
                 Fail(Line(), "SPECTRAL_NORM " + Quoted(text) + " is not a positive number");
             }
+            // Two declarations of one scale: neither can be taken at its word.
+            if (tableNorm_) {
+                Fail(Line(), "SPECTRAL_NORM " + Quoted(text) + " repeats the SPECTRAL_NORM " +
+                                 ShortNumber(*tableNorm_) + " of line " + std::to_string(tableNormLine_) +
+                                 "; a table declares its scale once");
+            }
             tableNorm_ = norm;
+            tableNormLine_ = Line();
         }
     }
 
@@ -478,6 +485,7 @@ private:
             context_.info.wavelengths = wavelengths;
             fileNorm_ = norm;
             context_.info.declaredDivisor = norm;
+            context_.info.declaredDivisorLine = tableNorm_ ? tableNormLine_ : 0;
             if (context_.options.format == Format::Automatic) {
                 context_.info.format = argyll_ ? Format::Argyll : Format::Cgats;
             }
@@ -498,14 +506,26 @@ private:
         spectralIndex_.assign(fields_.size(), 0);
         spectral_.clear();
         bool id = false, name = false, location = false;
+        std::size_t idColumn = 0, nameColumn = 0;
+        // A second id or name column leaves it open which one names the samples.
+        const auto refuseRepeat = [&](std::size_t first, std::size_t column) {
+            Fail(line, TableName() + "two fields for the same role: " + fields_[first] + " (field " +
+                           std::to_string(first + 1) + ") and " + fields_[column] + " (field " +
+                           std::to_string(column + 1) + ")");
+        };
         for (std::size_t column = 0; column < fields_.size(); ++column) {
             const std::string& field = fields_[column];
-            if (!id && (EqualsIgnoreCase(field, "SAMPLE_ID") || EqualsIgnoreCase(field, "SAMPLEID"))) {
+            const bool isId = EqualsIgnoreCase(field, "SAMPLE_ID") || EqualsIgnoreCase(field, "SAMPLEID");
+            if (isId && id) refuseRepeat(idColumn, column);
+            if (name && EqualsIgnoreCase(field, "SAMPLE_NAME")) refuseRepeat(nameColumn, column);
+            if (!id && isId) {
                 roles_[column] = Role::Id;
                 id = true;
+                idColumn = column;
             } else if (!name && EqualsIgnoreCase(field, "SAMPLE_NAME")) {
                 roles_[column] = Role::Name;
                 name = true;
+                nameColumn = column;
             } else if (!location && EqualsIgnoreCase(field, "SAMPLE_LOC")) {
                 roles_[column] = Role::Location;
                 location = true;
@@ -653,6 +673,7 @@ private:
     std::optional<unsigned long long> declaredSets_;
     std::optional<unsigned long long> declaredBands_;
     std::optional<double> startNm_, endNm_, tableNorm_, fileNorm_;
+    std::size_t tableNormLine_ = 0;
     std::size_t setsLine_ = 0;
     std::vector<std::string> fields_;
     bool newFormat_ = false;

@@ -304,9 +304,18 @@ private:
         layout_.fields = header_.size();
         for (std::size_t column = 0; column < header_.size(); ++column) {
             const std::string name = ToUpper(TrimView(header_[column]));
-            if (layout_.idColumn < 0 && (name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID")) {
+            const bool isId = name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID";
+            const bool isName = name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME";
+            // A second id or name column leaves it open which one names the samples.
+            const long first = isId ? layout_.idColumn : isName ? layout_.nameColumn : -1;
+            if (first >= 0) {
+                Fail(headerLine_, "two columns for the same role: " + Quoted(Trim(header_[static_cast<std::size_t>(first)])) + " (column " +
+                                      std::to_string(first + 1) + ") and " + Quoted(Trim(header_[column])) +
+                                      " (column " + std::to_string(column + 1) + ")");
+            }
+            if (isId) {
                 layout_.idColumn = static_cast<long>(column);
-            } else if (layout_.nameColumn < 0 && (name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME")) {
+            } else if (isName) {
                 layout_.nameColumn = static_cast<long>(column);
             } else if (const std::optional<double> wavelength = WavelengthOfFieldName(header_[column])) {
                 layout_.spectral.emplace_back(*wavelength, column);
@@ -455,6 +464,16 @@ private:
             std::vector<double> row(sampleCount);
             for (std::size_t s = 0; s < sampleCount; ++s) {
                 row[s] = CellValue(context_, delimiter_, fields_[s + 1], number, columnSamples_[s].id, 0.0, s + 2);
+            }
+            // Rows may run either way, but one way: a wavelength out of turn is a fault of the file.
+            if (rows.size() >= 2) {
+                const double before = rows[rows.size() - 1].first;
+                const bool ascending = rows[1].first > rows[0].first;
+                if (ascending ? *wavelength < before : *wavelength > before) {
+                    Fail(number, "the wavelength " + Nanometres(*wavelength) + " nm follows " + Nanometres(before) +
+                                     " nm, but the rows before run " + (ascending ? "ascending" : "descending") +
+                                     "; the wavelengths are out of order");
+                }
             }
             rows.emplace_back(*wavelength, values.size());
             values.push_back(std::move(row));

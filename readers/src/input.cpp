@@ -304,21 +304,14 @@ bool Input::TakeLines(std::size_t size, std::string_view& block) {
     return true;
 }
 
-// The rest of the buffer and of the source, bounded.
-std::string Input::ReadRest(std::size_t largest) {
+// What is buffered first; then the source block by block, so that memory
+// stays that of one block.
+std::string_view Input::NextBytes() {
     if (!started_) Peek(3);
-    while (!ended_) {
-        if (buffer_.size() - begin_ > largest) break;
-        Fill();
-    }
-    if (buffer_.size() - begin_ > largest) {
-        throw ReadError(name_, 0, "",
-                        "the document is larger than " + std::to_string(largest >> 20) + " MiB");
-    }
-    std::string rest = buffer_.substr(begin_);
-    buffer_.clear();
-    begin_ = 0;
-    return rest;
+    if (begin_ >= buffer_.size() && !Fill()) return {};
+    const std::string_view bytes = std::string_view(buffer_).substr(begin_);
+    begin_ = buffer_.size();
+    return bytes;
 }
 
 }  // namespace spektrel::readers

@@ -62,8 +62,9 @@ public:
     // The 1-based number of the line NextLine gave last.
     std::size_t LineNumber() const { return lineNumber_; }
 
-    // All bytes not yet read; ReadError when there are more than `largest`.
-    std::string ReadRest(std::size_t largest);
+    // The bytes not yet read that are buffered, or else the next block of
+    // the source; empty at its end. Valid until the next call.
+    std::string_view NextBytes();
 
     // Whole lines for parsing in pieces: about `size` bytes (more when the
     // buffer holds more) ending just after a LF, or everything left at the

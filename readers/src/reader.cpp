@@ -16,9 +16,12 @@ namespace {
 // How many first bytes the format is told from.
 constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
 // Reflectance factors stay below about 1.5 even for brightened papers, and
-// percent values of anything but a black exceed 2.
+// percent values of anything but a black exceed 2; between 1 and 2 either
+// can be, and the wavelength of the largest values decides, with a warning.
 constexpr double kLargestFactor = spektrel_support::kLargestReflectanceFactor;
-constexpr double kLargestPlainFactor = 1.5;
+// Reflectance factors of real samples, fluorescent whites included, after the scale.
+constexpr double kLeastPlausibleFactor = -0.5;
+constexpr double kLargestPlausibleFactor = 5.0;
 
 // The scale for messages: "percent", "factors", "values divided by 50".
 std::string ScaleName(double divisor) {
@@ -37,6 +40,9 @@ struct Reader::State {
     bool sourceEnded = false;
     std::size_t samplesRead = 0;
     double largest = 0.0;
+    double largestAt = 0.0;                  // nm
+    double largestOutsideBrighteners = 0.0;  // the largest value below 400 or above 500 nm
+    bool ambiguityWarned = false;
     bool contradictionWarned = false;
     std::optional<ReadError> failure;
     std::string nameForExtension;  // the path, or the display name of a stream
@@ -44,6 +50,7 @@ struct Reader::State {
     void Open(std::unique_ptr<ByteSource> bytes);
     bool Pull(Sample& sample);
     void CheckAgainstScale(const Sample& sample);
+    void CheckPlausible(const Sample& sample) const;
     void AtEnd();
     void DecideScale();
 };
@@ -56,6 +63,7 @@ void Reader::State::Open(std::unique_ptr<ByteSource> bytes) {
     const Format format = context.options.format != Format::Automatic
                               ? context.options.format
                               : DetectFormat(first, nameForExtension);
+    if (const std::optional<std::string> fault = FindEncodingFault(first, format)) context.Fail(0, "", *fault);
     context.info.format = format;
     switch (format) {
         case Format::Cxf3:
@@ -111,13 +119,62 @@ void Reader::State::DecideScale() {
     const std::string of = all ? "of its " + std::to_string(ahead.size()) + " samples"
                                : "of its first " + std::to_string(ahead.size()) + " samples";
     decision.source = ScaleSource::DataRange;
-    decision.divisor = largest > kLargestFactor ? 100.0 : 1.0;
+    // Above 1 and up to 2 either scale could hold: a factor above 1 is the
+    // emission of an optical brightener, which lies in 400 to 500 nm; above 1
+    // elsewhere the values are percent of a dark sample.
+    const bool ambiguous = largest > 1.0 && largest <= kLargestFactor;
+    const bool percent = largest > kLargestFactor || (ambiguous && largestOutsideBrighteners > 1.0);
+    decision.divisor = percent ? 100.0 : 1.0;
     decision.note = ScaleName(decision.divisor) + ": the file declares no scale, and the largest value " + of +
                     " is " + ShortNumber(largest) + (largest > kLargestFactor ? ", above 2" : ", at most 2");
-    if (largest > kLargestPlainFactor && largest <= kLargestFactor) {
-        context.Warn(0, "", "the largest value is " + ShortNumber(largest) +
-                                ", which could be either scale; it is read as reflectance factors "
-                                "(if it holds percent, give the scale percent: --scale percent)");
+    if (ambiguous) {
+        ambiguityWarned = true;
+        const std::string both = "as factors the samples reflect up to " + ShortNumber(largest * 100.0) +
+                                 " %, as percent at most " + ShortNumber(largest) + " %";
+        if (percent) {
+            context.Warn(0, "", "the largest value is " + ShortNumber(largest) + " (at " + Nanometres(largestAt) +
+                                    " nm), which could be either scale: " + both +
+                                    "; it is read as percent, since a value above 1 outside 400 to 500 nm (where "
+                                    "optical brighteners emit) is no reflectance factor (--scale factor or "
+                                    "--scale percent decides)");
+        } else {
+            context.Warn(0, "", "the largest value is " + ShortNumber(largest) + " (at " + Nanometres(largestAt) +
+                                    " nm), which could be either scale: " + both +
+                                    "; it is read as factors, a brightener's emission (--scale percent or "
+                                    "--scale factor decides)");
+        }
+    }
+}
+
+// Reflectance factors beyond -0.5 to 5 are no measurement: the scale is wrong.
+void Reader::State::CheckPlausible(const Sample& sample) const {
+    const ScaleDecision& decision = context.info.scale;
+    if (!context.options.reflectance) return;
+    for (std::size_t i = 0; i < sample.values.size(); ++i) {
+        const double factor = sample.values[i] / decision.divisor;
+        if (factor >= kLeastPlausibleFactor && factor <= kLargestPlausibleFactor) continue;
+        std::string why;
+        switch (decision.source) {
+            case ScaleSource::Declaration:
+                why = context.info.format == Format::Cxf3
+                          ? "CxF3 reflectance factors"
+                          : "the file's SPECTRAL_NORM " + ShortNumber(decision.divisor) +
+                                (context.info.declaredDivisorLine != 0
+                                     ? " (line " + std::to_string(context.info.declaredDivisorLine) + ")"
+                                     : std::string());
+                break;
+            case ScaleSource::Caller:
+                why = decision.divisor == 100.0 ? "the scale percent as given (--scale percent)"
+                                                : "the scale factor as given (--scale factor)";
+                break;
+            case ScaleSource::DataRange:
+                why = "the scale taken from the first samples (" + ScaleName(decision.divisor) + "; --scale decides)";
+                break;
+        }
+        context.Fail(sample.line, SampleText(sample),
+                     "the value " + ShortNumber(sample.values[i]) + " at " + Nanometres(context.info.wavelengths[i]) +
+                         " nm is the reflectance factor " + ShortNumber(factor) + " with " + why +
+                         ", outside the plausible range -0.5 to 5");
     }
 }
 
@@ -145,7 +202,17 @@ bool Reader::State::Pull(Sample& sample) {
         context.Warn(sample.line, SampleText(sample),
                      "the name has bytes that are not UTF-8 text or are control characters; each is shown as U+FFFD");
     }
-    for (double value : sample.values) largest = std::max(largest, value);
+    const std::vector<double>& wavelengths = context.info.wavelengths;
+    for (std::size_t i = 0; i < sample.values.size(); ++i) {
+        const double value = sample.values[i];
+        if (value > largest) {
+            largest = value;
+            largestAt = wavelengths[i];
+        }
+        if (wavelengths[i] < 400.0 - kWavelengthTolerance || wavelengths[i] > 500.0 + kWavelengthTolerance) {
+            largestOutsideBrighteners = std::max(largestOutsideBrighteners, value);
+        }
+    }
     CheckAgainstScale(sample);
     return true;
 }
@@ -182,12 +249,13 @@ void Reader::State::CheckAgainstScale(const Sample& sample) {
 }
 
 // A file without samples is refused; one read as percent whose values all
-// look like factors is warned about.
+// look like factors (none above 1.5, and none above 1 outside 400 to 500 nm,
+// where brighteners emit) is warned about.
 void Reader::State::AtEnd() {
     if (samplesRead == 0) context.Fail(0, "", "the file holds no spectra");
     const ScaleDecision& decision = context.info.scale;
     if (!context.options.reflectance || decision.note.empty() || decision.divisor != 100.0 || !(largest > 0.0) ||
-        largest > kLargestPlainFactor) {
+        largest > 1.5 || (largest > 1.0 && largestOutsideBrighteners > 1.0) || ambiguityWarned) {
         return;
     }
     const std::string value = "the largest value is " + ShortNumber(largest) + ", which looks like reflectance factors";
@@ -245,10 +313,10 @@ std::size_t Reader::ReadChunk(std::vector<Sample>& samples, std::size_t maxSampl
             if (!state.ahead.empty()) {
                 sample = std::move(state.ahead.front());
                 state.ahead.pop_front();
-                ++count;
-                continue;
+            } else if (!state.Pull(sample)) {
+                break;
             }
-            if (!state.Pull(sample)) break;
+            state.CheckPlausible(sample);
             ++count;
         }
     } catch (const ReadError& error) {

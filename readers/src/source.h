@@ -83,6 +83,14 @@ std::unique_ptr<SampleSource> OpenCxf3(Input& input, ReadContext& context);
 // The format of a file from its first bytes, then from its name.
 Format DetectFormat(std::string_view firstBytes, const std::string& path);
 
+// Why the first bytes of a file are no text the format's reader takes: the
+// NUL bytes of binary data, UTF-32, or UTF-16 outside CxF3. The message
+// names the encoding; nothing for text the reader takes.
+std::optional<std::string> FindEncodingFault(std::string_view firstBytes, Format format);
+// "UTF-16LE" or "UTF-16BE" for text in UTF-16 (by its byte-order mark or its
+// NUL bytes), else nullptr.
+const char* Utf16EncodingOf(std::string_view firstBytes);
+
 }  // namespace spektrel::readers
 
 #endif

@@ -391,8 +391,10 @@ class ColorTests(ToolTestCase):
         # --scale is taken for files that declare none, with a warning when the values say otherwise.
         result = self.ok("color", fixture("samples_factor.csv"), "--scale", "percent")
         self.assertRegex(result.stderr, "warning: .*samples_factor.csv.*--scale factor")
-        result = self.ok("color", fixture("samples_percent.cgats"), "--scale", "factor")
-        self.assertRegex(result.stderr, "warning: .*samples_percent.cgats.*--scale percent")
+        # A scale that makes factors beyond -0.5 to 5 is refused, naming the value, its line and the option.
+        self.fails(1, "color", fixture("samples_percent.cgats"), "--scale", "factor",
+                   mentions=("samples_percent.cgats: line 11, sample 'W1': the value 100 at 380 nm",
+                             "(--scale factor), outside the plausible range -0.5 to 5"))
         self.assertNotIn("warning", self.ok("color", fixture("samples_percent.cgats"), "--scale", "percent").stderr)
 
     def test_light_sources_default_to_the_2_degree_observer(self):
@@ -515,8 +517,12 @@ class FileFormatTests(ToolTestCase):
                 self.assertIn(b"standard input", piped.stderr)
 
     def test_standard_input_is_named_as_such_and_a_contradicted_scale_warned_once(self):
-        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),
-                                           ("samples_percent.cgats", "factor", b"looks like percent")):
+        with open(fixture("samples_percent.cgats"), "rb") as handle:
+            refused = subprocess.run([TOOL, "color", "-", "--scale", "factor"], stdin=handle, capture_output=True,
+                                     timeout=60)
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertIn(b"standard input: line 11, sample 'W1'", refused.stderr)
+        for name, scale, contradiction in (("samples_factor.csv", "percent", b"looks like reflectance factors"),):
             with self.subTest(scale=scale):
                 with open(fixture(name), "rb") as handle:
                     piped = subprocess.run([TOOL, "color", "-", "--scale", scale],
@@ -525,6 +531,39 @@ class FileFormatTests(ToolTestCase):
                 self.assertIn(b"of standard input (D65/10", piped.stdout)
                 self.assertEqual(piped.stderr.count(b"warning"), 1, piped.stderr)
                 self.assertEqual(piped.stderr.count(contradiction), 1, piped.stderr)
+
+    def test_encodings_are_told_alike_from_a_path_and_from_standard_input(self):
+        # A UTF-16 CxF3 document (with a byte-order mark or without, which its
+        # NUL bytes show) reads as its UTF-8 original; UTF-16 CSV, UTF-32 and
+        # NUL bytes are refused by name, the same from standard input.
+        with open(fixture("formats", "conditions.cxf"), "rb") as handle:
+            original = handle.read()
+        text = original.decode("utf-8")
+        files = {
+            "le.cxf": (text.encode("utf-16"), None),
+            "be.cxf": (text.replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-be"), None),
+            "le.csv": ("SAMPLE_ID,380,390\n1,0.5,0.5\n".encode("utf-16"), "is UTF-16 (little-endian) text"),
+            "utf32.cxf": (text.encode("utf-32"), "is UTF-32 (little-endian) text"),
+            "zeros.csv": (bytes(20000), "holds binary data, not text: 4096 of its first 4096 bytes are NUL"),
+        }
+        direct = run_bytes("color", fixture("formats", "conditions.cxf"), "--color-specification", "M1",
+                           "--format", "csv")
+        for name, (data, refusal) in files.items():
+            path = os.path.join(self.temporary, name)
+            with open(path, "wb") as handle:
+                handle.write(data)
+            with self.subTest(file=name):
+                by_path = run_bytes("color", path, "--color-specification", "M1", "--format", "csv")
+                with open(path, "rb") as handle:
+                    piped = subprocess.run([TOOL, "color", "-", "--color-specification", "M1", "--format", "csv"],
+                                           stdin=handle, capture_output=True, timeout=60)
+                for result, shown in ((by_path, name), (piped, "standard input")):
+                    if refusal is None:
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        self.assertEqual(result.stdout, direct.stdout)
+                    else:
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        self.assertIn(("%s: the file %s" % (shown, refusal)).encode(), result.stderr)
 
     def test_cxf3_with_several_conditions_needs_a_choice(self):
         result = self.fails(1, "color", fixture("formats", "conditions.cxf"),
@@ -607,6 +646,11 @@ class OutputFormatTests(ToolTestCase):
                 self.fails(3, *command, "-o", output, mentions=("also the input", measurements))
         with open(measurements, "rb") as handle:
             self.assertEqual(handle.read(), before)
+
+
+def read_file(path):
+    with open(path, "rb") as handle:
+        return handle.read()
 
 
 def run_bytes(*args):
@@ -733,6 +777,37 @@ class ValidOutputTests(ToolTestCase):
             self.assertIn("%s %s" % (sample_id, name), texts)
         self.assertIn("t\ufffd <&>", texts)
 
+    def test_names_cannot_forge_lines_or_reach_the_terminal_as_control_characters(self):
+        # File names that would print a line of their own or recolour the terminal.
+        forged = os.path.join(os.fsencode(self.temporary), b"x\nspektrel: error: forged.ti3")
+        coloured = os.path.join(os.fsencode(self.temporary), b"\x1b[31mred\x1b[0m\x9b2J.cgats")
+        for path in (forged, coloured):
+            shutil.copy(fixture("samples_percent.cgats"), path)
+        missing = os.path.join(os.fsencode(self.temporary), b"gone\n\x1b]0;title\x07.cgats")
+        runs = []
+        for output_format in ("table", "csv", "json", "cgats"):
+            runs += [(["color", forged, coloured, "--format", output_format], 0),
+                     (["color", missing, "--format", output_format], 1),
+                     (["delta-e", "--reference", coloured, forged, "--format", output_format], 0)]
+        runs += [(["plot", forged, "-o", "-"], 0),
+                 (["color", fixture("samples_percent.cgats"), "-o",
+                   os.path.join(os.fsencode(self.temporary), b"no\nsuch\x1b/out.csv")], 3)]
+        for arguments, status in runs:
+            with self.subTest(" ".join(repr(a) if isinstance(a, bytes) else a for a in arguments)):
+                result = run_bytes(*arguments)
+                self.assertEqual(result.returncode, status, result.stderr)
+                for stream in (result.stdout, result.stderr):
+                    self.assertNotRegex(stream, b"[\x1b\x07]|\xc2[\x80-\x9f]")
+                    self.assertNotIn(b"\nspektrel: error: forged", stream)
+                for line in result.stderr.decode("utf-8").splitlines():
+                    self.assertTrue(line.startswith("spektrel: "), line)
+                if b"table" in arguments:
+                    self.assertIn("x\ufffdspektrel: error: forged.ti3", result.stdout.decode("utf-8"))
+        # The one line a missing file gives names it on that line, with U+FFFD where the controls were.
+        result = run_bytes("color", missing)
+        self.assertEqual(result.stderr.decode("utf-8").count("\n"), 1, result.stderr)
+        self.assertIn("gone\ufffd\ufffd]0;title\ufffd.cgats", result.stderr.decode("utf-8"))
+
     def test_measured_spectra_read_back_with_ids_names_and_bits(self):
         path = os.path.join(self.temporary, "measured.cgats")
         result = run_bytes(*self.measure("--spectrum", "--format", "cgats", "-o", path))
@@ -765,24 +840,35 @@ class UnwritableResultsTests(ToolTestCase):
                         self.assertEqual(result.returncode, 3, result.stderr)
                         self.assertIn("standard output", result.stderr)
 
-    def test_an_output_file_cut_short_is_removed(self):
+    def test_an_output_file_cut_short_leaves_the_old_file_or_none(self):
         sample = fixture("samples_percent.cgats")
         commands = [("color", sample, "--space", "lab,xyz,lch", "--format", output_format)
                     for output_format in ("csv", "json", "cgats", "table")]
         # Reports written whole at the end.
         commands += [("plot", sample), ("demo", "--format", "csv")]
+        old = b"the results of an earlier run\n"
         for command in commands:
-            with self.subTest(command=" ".join(command[:1] + command[2:])):
-                whole = run_bytes(*command).stdout
-                path = os.path.join(self.temporary, "cut.out")
-                # Room for the spooled rows, not for the whole file.
-                limit = len(whole) - 5
-                result = subprocess.run(
-                    [TOOL, *command, "-o", path], capture_output=True, text=True, timeout=60,
-                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
-                self.assertEqual(result.returncode, 3, result.stderr)
-                self.assertIn("partial file was removed", result.stderr)
-                self.assertFalse(os.path.exists(path))
+            for before in (None, old):
+                with self.subTest(command=" ".join(command[:1] + command[2:]), old_file=before is not None):
+                    whole = run_bytes(*command).stdout
+                    path = os.path.join(self.temporary, "cut.out")
+                    if before is not None:
+                        with open(path, "wb") as handle:
+                            handle.write(before)
+                    # Room for the spooled rows, not for the whole file.
+                    limit = len(whole) - 5
+                    result = subprocess.run(
+                        [TOOL, *command, "-o", path], capture_output=True, text=True, timeout=60,
+                        preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+                    self.assertEqual(result.returncode, 3, result.stderr)
+                    self.assertIn(path + ": not replaced: cannot write the new file: File too large", result.stderr)
+                    if before is None:
+                        self.assertFalse(os.path.exists(path))
+                    else:
+                        with open(path, "rb") as handle:
+                            self.assertEqual(handle.read(), before)
+                        os.unlink(path)
+                    self.assertEqual([name for name in os.listdir(self.temporary) if "spektrel-update" in name], [])
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
     def test_a_writable_file_in_a_closed_directory_gets_every_format(self):
@@ -823,6 +909,216 @@ class UnwritableResultsTests(ToolTestCase):
         self.assertEqual(result.returncode, 3, result.stderr)
         self.assertIn("/nonexistent/tmp", result.stderr)
         self.assertEqual(result.stdout, "")
+
+
+def many_spectra(path, count):
+    """A CSV file of `count` spectra, for runs long enough to overlap or to be killed."""
+    row = ",".join("%.2f" % (20 + 0.5 * band) for band in range(36))
+    with open(path, "w") as handle:
+        handle.write("SAMPLE_ID,SAMPLE_NAME," + ",".join(str(380 + 10 * band) for band in range(36)) + "\n")
+        for number in range(count):
+            handle.write("%d,sample %d,%s\n" % (number, number, row))
+
+
+class OutputFileTests(ToolTestCase):
+    """-o replaces its file whole or leaves it, keeps what the file is, and refuses what it cannot keep."""
+
+    FORMATS = ("table", "csv", "json", "cgats")
+
+    def write(self, name, content, mode=0o644):
+        path = os.path.join(self.temporary, name)
+        with open(path, "wb") as handle:
+            handle.write(content)
+        os.chmod(path, mode)
+        return path
+
+    def test_the_null_device_takes_the_results_and_stays_itself(self):
+        # -o /dev/null, as benchmarks and scripts write it: the results are
+        # discarded, the device is neither replaced nor removed.
+        before = os.stat(os.devnull)
+        for output_format in self.FORMATS:
+            with self.subTest(format=output_format):
+                result = subprocess.run([TOOL, "color", fixture("samples_percent.cgats"), "--format", output_format,
+                                         "-o", os.devnull], capture_output=True, text=True, timeout=20)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = os.stat(os.devnull)
+                self.assertEqual((after.st_ino, after.st_rdev, after.st_mode), (before.st_ino, before.st_rdev, before.st_mode))
+
+    def test_targets_that_cannot_be_kept_are_refused_before_any_input_is_read(self):
+        old = b"old results\n"
+        fifo = os.path.join(self.temporary, "results.fifo")
+        os.mkfifo(fifo)
+        records = os.path.join(self.temporary, "refused-records")
+        linked = self.write("linked.csv", old)
+        os.link(linked, linked + ".twin")
+        sample = fixture("samples_percent.cgats")
+        missing = os.path.join(self.temporary, "no-such-input.cgats")
+        cases = [
+            # label, target, command (the input missing: the refusal must come first), mentions
+            ("read-only, even for root", self.write("read-only.csv", old, 0o444), ["color", missing],
+             ["read-only", "0444"]),
+            ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)"]),
+            ("a device", "/dev/zero", ["color", missing], ["a character device"]),
+            ("a directory", self.temporary, ["color", missing], ["cannot create", "Is a directory"]),
+            ("hard-linked", linked, ["color", missing], ["2 hard links"]),
+            ("an input", sample, ["color", sample], ["is also the input"]),
+            ("a record the run writes", os.path.join(records, "calibration.rec"),
+             ["demo", "--write-records", records], ["is also the record", "--write-records"]),
+        ]
+        os.mkdir(records)
+        for label, target, command, mentions in cases:
+            for output_format in self.FORMATS:
+                with self.subTest(label, format=output_format):
+                    before = os.lstat(target) if os.path.lexists(target) else None
+                    content = read_file(target) if before and stat.S_ISREG(before.st_mode) else None
+                    result = subprocess.run([TOOL, *command, "--format", output_format, "-o", target],
+                                            capture_output=True, text=True, timeout=20)
+                    self.assertEqual(result.returncode, 3, result.stderr)
+                    self.assertTrue(result.stderr.startswith("spektrel: error: " + target), result.stderr)
+                    for text in mentions:
+                        self.assertIn(text, result.stderr)
+                    self.assertEqual(result.stdout, "")
+                    if before is None:
+                        self.assertFalse(os.path.lexists(target))
+                        continue
+                    after = os.lstat(target)
+                    self.assertEqual((after.st_ino, after.st_mode), (before.st_ino, before.st_mode))
+                    if content is not None:
+                        self.assertEqual(read_file(target), content)
+        self.assertEqual(os.listdir(records), [])
+
+    def test_closed_standard_input_and_error_are_not_taken_by_the_tools_own_files(self):
+        # The notes and warnings of this input would land in the rows if the
+        # spool file took descriptor 2; read from standard input, descriptor 0.
+        sample = fixture("samples_percent.cgats")
+        for output_format in self.FORMATS:
+            expected = run_bytes("color", sample, "--format", output_format).stdout
+            for closed in (0, 2):
+                with self.subTest(format=output_format, closed=closed):
+                    result = subprocess.run([TOOL, "color", sample, "--format", output_format],
+                                            stdout=subprocess.PIPE, timeout=60,
+                                            preexec_fn=lambda: os.close(closed))
+                    self.assertEqual(result.returncode, 0)
+                    if output_format != "cgats":  # CGATS names the time it was written
+                        self.assertEqual(result.stdout, expected)
+                    self.assertNotIn(b"spektrel:", result.stdout)
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the tool as a user of its own")
+    def test_a_file_of_another_owner_is_refused_before_any_input_is_read(self):
+        shared = os.path.join(self.temporary, "shared")
+        os.mkdir(shared)
+        os.chmod(self.temporary, 0o755)
+        os.chmod(shared, 0o777)
+        target = self.write("shared/results.csv", b"old results\n", 0o666)
+        os.chown(target, 40123, 40124)
+
+        def as_user():
+            os.setgroups([])
+            os.setgid(40125)
+            os.setuid(40125)
+
+        result = subprocess.run([TOOL, "color", os.path.join(self.temporary, "no-such-input.cgats"), "--format",
+                                 "csv", "-o", target], capture_output=True, text=True, timeout=60,
+                                preexec_fn=as_user)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        for text in (target, "uid 40123", "gid 40124", "uid 40125", "change hands"):
+            self.assertIn(text, result.stderr)
+        self.assertEqual(read_file(target), b"old results\n")
+        self.assertEqual(os.listdir(shared), ["results.csv"])
+
+    def test_temporaries_of_killed_runs_are_reported(self):
+        target = self.write("reported.csv", b"old")
+        stale = os.path.join(self.temporary, ".reported.csv.spektrel-update-Zq8p0A")
+        with open(stale, "wb") as handle:
+            handle.write(b"part")
+        result = self.ok("color", fixture("samples_percent.cgats"), "--format", "csv", "-o", target)
+        self.assertIn("spektrel: warning: " + stale + ": left behind by a run writing " + target, result.stderr)
+        self.assertTrue(os.path.exists(stale))
+        os.unlink(stale)
+
+    def test_symbolic_link_is_followed_and_mode_and_owner_are_kept(self):
+        sample = fixture("samples_percent.cgats")
+        store = os.path.join(self.temporary, "store")
+        os.mkdir(store)
+        for output_format in self.FORMATS:
+            with self.subTest(format=output_format):
+                target = os.path.join(store, "results-2026." + output_format)
+                with open(target, "wb") as handle:
+                    handle.write(b"old")
+                os.chmod(target, 0o640)
+                if os.geteuid() == 0:
+                    os.chown(target, 40123, 40124)
+                link = os.path.join(self.temporary, "results." + output_format)
+                os.symlink(os.path.relpath(target, self.temporary), link)
+                self.ok("color", sample, "--format", output_format, "-o", link)
+                self.assertEqual(os.readlink(link), os.path.relpath(target, self.temporary))
+                expected = run_bytes("color", sample, "--format", output_format).stdout
+                if output_format != "cgats":  # CGATS names the time it was written
+                    self.assertEqual(read_file(target), expected)
+                after = os.stat(target)
+                self.assertEqual(stat.S_IMODE(after.st_mode), 0o640)
+                if os.geteuid() == 0:
+                    self.assertEqual((after.st_uid, after.st_gid), (40123, 40124))
+        self.assertEqual(sorted(os.listdir(store)), ["results-2026." + f for f in sorted(self.FORMATS)])
+
+    def test_closed_or_failing_standard_output_is_status_3_in_every_format(self):
+        sample = fixture("samples_percent.cgats")
+        commands = [["color", sample], ["delta-e", "--reference", "50,0,0", sample], ["demo"]]
+        for command in commands:
+            for output_format in self.FORMATS:
+                arguments = [*command, "--format", output_format]
+                with self.subTest(command[0], format=output_format):
+                    result = subprocess.run([TOOL, *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            text=True, timeout=60, preexec_fn=lambda: os.close(1))
+                    self.assertEqual(result.returncode, 3, result.stderr)
+                    self.assertIn("standard output", result.stderr)
+
+    def test_full_disk_keeps_the_old_file(self):
+        # A file system of 1 MB holding an old results file of 300 KB; the new
+        # results (about 450 KB) fit once beside it, not twice (the rows wait
+        # beside the target, then the new file is made).
+        disk = os.path.join(self.temporary, "small-disk")
+        os.mkdir(disk)
+        mounted = os.geteuid() == 0 and subprocess.run(
+            ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", disk], capture_output=True).returncode == 0
+        if not mounted:
+            self.skipTest("needs root and a mount of a small tmpfs (the size limit of the other tests stands in)")
+        try:
+            source = os.path.join(self.temporary, "spectra-5000.csv")
+            many_spectra(source, 5000)
+            target = os.path.join(disk, "results.csv")
+            old = b"old results," * 25600
+            with open(target, "wb") as handle:
+                handle.write(old)
+            result = run("color", source, "--format", "csv", "--space", "lab,xyz,lch", "-o", target)
+            self.assertEqual(result.returncode, 3, result.stderr)
+            self.assertIn("No space left on device", result.stderr)
+            self.assertIn("the old file is unchanged", result.stderr)
+            self.assertEqual(read_file(target), old)
+            self.assertEqual(os.listdir(disk), ["results.csv"])
+        finally:
+            subprocess.run(["umount", disk], check=True)
+
+    def test_concurrent_runs_never_mix(self):
+        source = os.path.join(self.temporary, "spectra-20000.csv")
+        many_spectra(source, 20000)
+        target = os.path.join(self.temporary, "shared.csv")
+        commands = [[TOOL, "color", source, "--format", "csv", "--space", space, "-o", target]
+                    for space in ("xyz", "lab")]
+        wholes = []
+        for command in commands:
+            subprocess.run(command, check=True, capture_output=True, timeout=120)
+            wholes.append(read_file(target))
+        self.assertNotEqual(wholes[0], wholes[1])
+        for trial in range(8):
+            with self.subTest(trial=trial):
+                running = [subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                           for command in (commands if trial % 2 == 0 else commands[::-1])]
+                for process in running:
+                    _, error = process.communicate(timeout=120)
+                    self.assertEqual(process.returncode, 0, error)
+                self.assertIn(read_file(target), wholes)
+        self.assertEqual([name for name in os.listdir(self.temporary) if "spektrel-update" in name], [])
 
 
 class DeltaETests(ToolTestCase):
@@ -882,10 +1178,11 @@ class IndexTests(ToolTestCase):
                     self.assertAlmostEqual(float(rows[0]["CIE_WHITENESS"]), 100.0, delta=0.1)
                     self.assertAlmostEqual(float(rows[0]["CIE_TINT"]), 0.0, delta=0.1)
 
-    def test_values_match_the_library_and_non_white_samples_are_reported(self):
+    def test_values_match_the_library_and_non_white_samples_have_none(self):
+        # No whiteness for a non-white sample is an answer, not a fault: empty cells, status 0.
         result = run("index", fixture("samples_percent.cgats"), "--format", "csv")
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("'R1'", result.stderr)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("3 samples have no CIE whiteness", result.stderr)
         self.assertIn("209", result.stderr)
         rows = csv_rows(result.stdout)
         for row, (sample_id, _, values) in zip(rows, read_cgats_spectra(fixture("samples_percent.cgats"))):
@@ -898,7 +1195,6 @@ class IndexTests(ToolTestCase):
                 self.assertEqual(f32(float(row["CIE_TINT"])), f32(tint), sample_id)
             else:
                 self.assertEqual(row["CIE_WHITENESS"], "", sample_id)
-                self.assertIn("'%s'" % sample_id, result.stderr)
 
     def test_whiteness_needs_c_d50_or_d65(self):
         self.fails(2, "index", fixture("samples_percent.cgats"), "--illuminant", "A", mentions=("C, D50 and D65",))
@@ -925,9 +1221,11 @@ class DensityTests(ToolTestCase):
                 got = tuple(f32(float(row[k])) for k in ("D_RED", "D_GREEN", "D_BLUE", "D_VIS"))
                 self.assertEqual(got, tuple(f32(v) for v in expected), "%s status %d" % (sample_id, status))
 
-    def test_a_sample_without_reflectance_is_reported(self):
-        result = self.fails(1, "density", fixture("zero_spectrum.csv"), "--format", "csv",
-                            mentions=("zero_spectrum.csv", "'Z'", "207"))
+    def test_a_sample_without_reflectance_has_no_density(self):
+        # Not a fault of the file: the cells stay empty, a note names the sample, the run succeeds.
+        result = self.ok("density", fixture("zero_spectrum.csv"), "--format", "csv")
+        for text in ("zero_spectrum.csv", "'Z'", "207"):
+            self.assertIn(text, result.stderr)
         rows = csv_rows(result.stdout)
         self.assertEqual(rows[0]["D_RED"], "")
         self.assertAlmostEqual(float(rows[1]["D_VIS"]), 0.0, delta=1e-4)
@@ -1125,7 +1423,7 @@ class PlotTests(ToolTestCase):
         texts = [element.text for element in tree.iter("{http://www.w3.org/2000/svg}text")]
         self.assertIn("Tiles <&> \"test\"", texts)
         self.assertIn("S&1 <b>bold</b> & 'quoted'", texts)
-        self.assertTrue(any(text and text.startswith("L* ") for text in texts))
+        self.assertTrue(any(text and text.startswith("special_names.cgats: L* ") for text in texts))
         fills = [rect.get("fill") for rect in tree.iter("{http://www.w3.org/2000/svg}rect")]
         grey = [f32(0.5)] * 36
         self.assertIn(self.srgb(grey), fills)
@@ -1156,8 +1454,10 @@ BAD_INPUT_CASES = [
      ["nan_value.cgats", "line 8,", "'nan'", "410 nm", "not a finite number"]),
     (["color", os.path.join(BAD, "set_count.cgats")], 1, ["set_count.cgats", "NUMBER_OF_SETS"]),
     (["color", os.path.join(BAD, "bands_mismatch.cgats")], 1, ["SPECTRAL_BANDS says 35", "36 spectral fields"]),
-    (["color", os.path.join(BAD, "narrow_range.cgats")], 1, ["narrow_range.cgats", "400 to 700 nm", "380 to 730 nm"]),
-    (["color", os.path.join(BAD, "coarse_grid.cgats")], 1, ["coarse_grid.cgats", "20 nm steps", "no value at 390"]),
+    (["color", os.path.join(BAD, "narrow_range.cgats")], 1, ["narrow_range.cgats", "420 to 700 nm", "380 to 730 nm",
+                                                              "40 nm below 420 nm", "--extend 40 would accept it"]),
+    (["color", os.path.join(BAD, "coarse_grid.cgats")], 1, ["coarse_grid.cgats", "40 nm steps",
+                                                             "step of 40 nm from 380 to 420 nm is above the 20 nm"]),
     (["color", os.path.join(BAD, "no_spectral.cgats")], 1, ["no spectral fields", "LAB_L"]),
     (["color", os.path.join(BAD, "include.cgats")], 1, ["include.cgats", "line 2", "include directives"]),
     (["color", os.path.join(BAD, "include_in_data.cgats")], 1, ["include_in_data.cgats", "line 9", "include"]),
@@ -1246,17 +1546,22 @@ class BadInputTests(ToolTestCase):
         result = self.fails(1, "color", path, mentions=("tables.cgats", "line", "255"))
         self.assertEqual(result.stdout, "")
 
-    def test_a_bad_second_file_writes_no_results(self):
+    def test_a_bad_second_file_contributes_no_rows(self):
+        # The good file's rows are written; the bad one is named and left out, and the run exits 1.
         for output_format in ("csv", "json", "cgats", "table"):
             result = self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"),
-                                "--format", output_format, mentions=("nan_value.cgats",))
-            self.assertEqual(result.stdout, "", output_format)
+                                "--format", output_format, mentions=("nan_value.cgats", "2 files: 1 read, 1 failed"))
+            self.assertIn("perfect white", result.stdout, output_format)
+            self.assertLessEqual(result.stdout.count("nan_value"), 1, output_format)  # in the title only
         directory = os.path.join(self.temporary, "outputs")
         os.mkdir(directory)
-        path = os.path.join(directory, "not-written.csv")
-        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path)
-        # The rows waited in an unnamed file beside the output: nothing is left there.
-        self.assertEqual(os.listdir(directory), [])
+        path = os.path.join(directory, "written.csv")
+        self.fails(1, "color", fixture("samples_percent.cgats"), os.path.join(BAD, "nan_value.cgats"), "-o", path,
+                   "--format", "csv")
+        with open(path) as handle:
+            self.assertEqual(len(csv_rows(handle.read())), 5)
+        # The rows waited in an unnamed file beside the output: nothing else is left there.
+        self.assertEqual(os.listdir(directory), ["written.csv"])
 
     def test_a_failed_sample_does_not_hide_the_others(self):
         result = run("color", "--space", "yxy", fixture("zero_spectrum.csv"), "--format", "csv")
@@ -1306,7 +1611,11 @@ class UsageTests(ToolTestCase):
         for arguments in (["--help"], ["color", "--help"], ["measure", "--help"]):
             result = self.ok(*arguments)
             self.assertIn("Exit status", result.stdout)
-        self.assertTrue(self.ok("--version").stdout.startswith("spektrel "))
+        # The version of the interface description, through the generated header.
+        with open(os.path.join(os.path.dirname(os.path.dirname(HERE)), "include", "spektrel_version.h"),
+                  encoding="ascii") as handle:
+            version = re.search(r'#define SPEKTREL_VERSION "([^"]+)"', handle.read()).group(1)
+        self.assertEqual(self.ok("--version").stdout, "spektrel %s\n" % version)
 
 
 def write_many_spectra(path, count):
@@ -1359,13 +1668,13 @@ class RowFormattingTests(ToolTestCase):
             "csv": "07391b32e7275275dabc17050a9a45215c8fd0e887991b70eeea9a7c2accd55b",
             "json": "4251db68baf8311faf9c966eae9faeba6151f93a99b81e22ae82e9947fd84bb4",
             "cgats": "f89e7998c31de377c2fd3c61470927223b1c18cc24a5cb4795072af5993a4ca2",
-            "table": "ac9e54673533c9aa14d13fb9ae065cccee65350e23f23a5e5662cbaec3dbe159",
+            "table": "9a433168fbd5dd108ab9f31b275fdde810cd9ce3b010629a987c5c465008bdaf",
         },
         "density many": {
             "csv": "c551c0293cea727b305788060bd72732ac28b2ae45f275c62dd744c4b29b1032",
             "json": "5444409ac7ede0ecba4f914f52fcf88cffeb6d51818a592a1db04d659a847809",
             "cgats": "fd9181d3e2ab8278a885cb1ef9ff2dc1575a0c9bdb8009f8967993f662b34b88",
-            "table": "75b03bf4cc2e31af4ed59a55874e6fec65ffb822263f5112588410ebbee3465e",
+            "table": "9ffc146c476e3b0f42cdeb02f8d72c287ed8641e39c74a8961400bbc61c3fafa",
         },
         "delta-e many": {
             "csv": "506af6efec7a2a204123c2954146593e1896d1b35d0db75f2d4b37aa55b540c6",

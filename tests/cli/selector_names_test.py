@@ -89,20 +89,21 @@ class SelectorNameTests(unittest.TestCase):
         self.assertEqual(listed, list(self.selectors.ILLUMINANTS))
 
     def test_spellings_that_name_nothing_are_refused_by_both(self):
-        for spelling in ("A UV", "A--UV", "UV", "D 65", "F1", "D55", "161", ""):
+        for spelling in ("A UV", "A--UV", "UV", "D 65", " D65", "D65 ", "F1", "D55", "161", ""):
             with self.subTest(illuminant=spelling):
                 self.assertEqual(run("color", self.spectra, "--illuminant", spelling).returncode, 2)
                 with self.assertRaises(ValueError):
                     self.spektrel.spectrum_to_color(SPECTRUM, "xyz", spelling)
-        for spelling in ("cielab", "l*a*b*", "hunterlab", "cct"):
+        for spelling in ("cielab", "l*a*b*", "hunterlab", "cct", "la b"):
             with self.subTest(space=spelling):
                 self.assertEqual(run("color", self.spectra, "--space", spelling).returncode, 2)
                 with self.assertRaises(ValueError):
                     self.spektrel.spectrum_to_color(SPECTRUM, spelling)
 
     def test_colour_space_names_mean_the_same_selector(self):
+        # The tool's --space is a list whose entries it trims; the binding trims the name alike.
         for name in self.selectors.COLOR_SPACES:
-            for spelling in (name, name.upper()):
+            for spelling in (name, name.upper(), " %s " % name):
                 with self.subTest(space=spelling):
                     values, result = tool_values(self.spectra, "--space", spelling)
                     self.assertIsNotNone(values, result.stderr)

@@ -183,6 +183,56 @@ TEST(ReadersCInterface, StreamsThreadsAndChunkBlocks) {
     EXPECT_EQ(spektrel_readers_set_threads(none.file, 2), -1);
 }
 
+// A light source on 5 nm read by the band by default, or by the point rule
+// when asked; a 400-700 nm file extended with its note and wavelengths.
+TEST(ReadersCInterface, ResamplesByTheRuleAskedAndSaysHow) {
+    std::string lamp = "nm,L\n";
+    for (int w = 380; w <= 730; w += 5) lamp += std::to_string(w) + "," + (w == 545 ? "9" : "1") + "\n";
+    spektrel_readers_options power{SPEKTREL_READERS_FORMAT_AUTOMATIC, SPEKTREL_READERS_SCALE_NOT_REFLECTANCE, nullptr,
+                                   "lamp.csv"};
+    struct Case {
+        int asked;
+        int used;
+        float at540;
+    };
+    for (const Case& c : {Case{SPEKTREL_READERS_RESAMPLE_AUTOMATIC, SPEKTREL_READERS_RESAMPLE_BAND, 3.0f},
+                          Case{SPEKTREL_READERS_RESAMPLE_BAND, SPEKTREL_READERS_RESAMPLE_BAND, 3.0f},
+                          Case{SPEKTREL_READERS_RESAMPLE_POINT, SPEKTREL_READERS_RESAMPLE_POINT, 1.0f}}) {
+        Handle handle{spektrel_readers_open_memory(lamp.data(), lamp.size(), &power)};
+        ASSERT_EQ(spektrel_readers_set_resampling(handle.file, c.asked, -1), 0);
+        EXPECT_EQ(spektrel_readers_resampling(handle.file, 380, 730, 10), c.used);
+        EXPECT_NE(std::strstr(spektrel_readers_resampling_note(handle.file), "380 to 730 nm in 5 nm steps (71 values)"),
+                  nullptr);
+        ASSERT_EQ(spektrel_readers_next(handle.file, 10), 1);
+        float values[36];
+        ASSERT_EQ(spektrel_readers_chunk_on_grid(handle.file, 380, 730, 10, 1, values, 36), 36);
+        EXPECT_EQ(values[16], c.at540);
+        // The file's own values stay beside the resampled ones.
+        EXPECT_EQ(spektrel_readers_wavelength_count(handle.file), 71u);
+        EXPECT_EQ(spektrel_readers_sample_values(handle.file, 0)[33], 9.0);
+    }
+
+    std::string shortRange = "SAMPLE_ID";
+    for (int w = 400; w <= 700; w += 10) shortRange += "," + std::to_string(w);
+    shortRange += "\nS";
+    for (int w = 400; w <= 700; w += 10) shortRange += "," + std::to_string(w / 1000.0);
+    shortRange += "\n";
+    Handle extended{spektrel_readers_open_memory(shortRange.data(), shortRange.size(), nullptr)};
+    EXPECT_EQ(spektrel_readers_resampling(extended.file, 380, 730, 10), SPEKTREL_READERS_RESAMPLE_POINT);
+    ASSERT_EQ(spektrel_readers_extended_count(extended.file), 5u);
+    EXPECT_EQ(spektrel_readers_extended_wavelengths(extended.file)[0], 380.0);
+    EXPECT_EQ(spektrel_readers_extended_wavelengths(extended.file)[4], 730.0);
+    EXPECT_NE(std::strstr(spektrel_readers_resampling_note(extended.file), "380 and 390 nm extended"), nullptr);
+    // Less extension allowed: refused, naming the option.
+    ASSERT_EQ(spektrel_readers_set_resampling(extended.file, SPEKTREL_READERS_RESAMPLE_AUTOMATIC, 10), 0);
+    EXPECT_EQ(spektrel_readers_resampling(extended.file, 380, 730, 10), -1);
+    EXPECT_NE(std::strstr(spektrel_readers_error(extended.file), "--extend 30"), nullptr);
+
+    Handle unknown{spektrel_readers_open_memory(lamp.data(), lamp.size(), &power)};
+    EXPECT_EQ(spektrel_readers_set_resampling(unknown.file, 7, -1), -1);
+    EXPECT_NE(std::strstr(spektrel_readers_error(unknown.file), "unknown resampling rule code 7"), nullptr);
+}
+
 TEST(ReadersCInterface, UserIlluminant) {
     float power[SPEKTREL_READERS_USER_ILLUMINANT_POINTS] = {};
     char message[256] = "unchanged";

@@ -49,6 +49,14 @@ TEST(CsvReader, ByteOrderMarkCommentsBlankLinesTabsAndTrailingSeparators) {
     EXPECT_EQ(samples[0].line, 4u);
 }
 
+// Rows of a column file may run either way.
+TEST(CsvReader, ADescendingColumnFileIsReadInOrder) {
+    FileInfo info;
+    const std::vector<Sample> samples = ReadText({"nm,A\n400,3\n390,2\n380,1\n", "down.csv"}, nullptr, &info);
+    EXPECT_EQ(info.wavelengths, (std::vector<double>{380, 390, 400}));
+    EXPECT_EQ(samples.at(0).values, (std::vector<double>{1, 2, 3}));
+}
+
 TEST(CsvReader, RefusesBrokenFiles) {
     struct Fault {
         const char* what;
@@ -71,6 +79,9 @@ TEST(CsvReader, RefusesBrokenFiles) {
         {"a column file with a bad wavelength", "nm,A\n380,1\nabc,2\n", 3, {"'abc' is not a wavelength in nm"}},
         {"a column file with a bad value", "nm,A,B\n380,1,2\n390,1,x\n", 3, {"sample '2'", "value 'x' (column 3)"}},
         {"a column file without rows", "nm,A\n", 0, {"no spectra below the header"}},
+        {"a column file out of order", "nm,A\n380,1\n390,1\n385,1\n400,1\n", 4,
+         {"the wavelength 385 nm follows 390 nm, but the rows before run ascending"}},
+        {"a descending column file out of order", "nm,A\n400,1\n390,1\n395,1\n", 4, {"run descending"}},
         {"too many fields", "SAMPLE_ID," + std::string(5000, ',') + "380\n", 1, {"more than 4096 fields in the header"}},
     };
     for (const Fault& fault : faults) {

@@ -177,14 +177,182 @@ TEST_F(Cxf3Reader, NestedCollectionsAndManySpecificationsKeepEachObjectsLineAndV
     EXPECT_TRUE(Mentions(error.what(), {"sample 'o6'", "value '0.6x' at 400 nm is not a finite number"}));
 }
 
+// No DTD is read and no entity expanded: a document that declares one, in
+// any form, is refused at the declaration, before anything could be loaded
+// or grow; a DTD named but not declared in the document is not read.
 TEST_F(Cxf3Reader, NothingOutsideTheDocumentIsLoaded) {
-    const std::string external =
-        "<!DOCTYPE cc:CxF [<!ENTITY secret SYSTEM \"file:///etc/hostname\"> <!ENTITY big \"xxxxxxxx\">]>\n";
+    struct Case {
+        const char* what;
+        std::string prologue;
+        std::string name;
+        std::size_t line;
+        std::vector<std::string> mentions;
+    };
+    std::string laughs = "<!DOCTYPE cc:CxF [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>\n";
+    const std::vector<Case> cases = {
+        {"an external entity in an attribute",
+         "<!DOCTYPE cc:CxF [<!ENTITY secret SYSTEM \"file:///etc/hostname\"> <!ENTITY big \"xxxxxxxx\">]>\n",
+         "&secret;&big;", 2, {"declares the entity 'secret'", "refused"}},
+        {"billion laughs", laughs, "&l9;", 2, {"declares the entity 'l0'"}},
+        {"a parameter entity", "<!DOCTYPE cc:CxF [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]>\n", "a", 2,
+         {"declares the entity 'p'"}},
+        {"a DTD outside the document", "<!DOCTYPE cc:CxF SYSTEM \"file:///etc/hostname\">\n", "&secret;", 2,
+         {"names a DTD outside itself (<!DOCTYPE ... SYSTEM or PUBLIC ...>), which is never read"}},
+        {"an undeclared entity", "", "&secret;", 5, {"not a well-formed XML document: undefined entity"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadError error = ErrorOf([&] { ReadText({Cxf({"1|" + c.name + "||380|0.1"}, "", c.prologue), "x.cxf"}); });
+        EXPECT_EQ(error.Line(), c.line) << error.what();
+        EXPECT_TRUE(Mentions(error.what(), c.mentions));
+    }
+    // The predefined entities and character references are text; a DOCTYPE that declares nothing changes nothing.
     const std::vector<Sample> samples =
-        ReadText({Cxf({"1|&secret;&big;||380|0.1"}, "", external), "x.cxf"});
+        ReadText({Cxf({"1|&lt;&amp;&#x263A;&#233;&gt;||380|0.1"}, "", "<!DOCTYPE cc:CxF>\n"), "x.cxf"});
     ASSERT_EQ(samples.size(), 1u);
-    EXPECT_EQ(samples[0].name.find("xxxxxxxx"), std::string::npos);
-    EXPECT_EQ(samples[0].name.find('\n'), std::string::npos);
+    EXPECT_EQ(samples[0].name, "<&\xE2\x98\xBA\xC3\xA9>");
+}
+
+// A colour specification may stand before or after the objects that use it,
+// and a specification no spectrum uses changes nothing.
+TEST_F(Cxf3Reader, SpecificationsBeforeOrAfterTheObjectsGiveTheSameGrid) {
+    const std::string specification =
+        "<cc:ColorSpecificationCollection><cc:ColorSpecification Id=\"unused\"/><cc:ColorSpecification "
+        "Id=\"cs\"><cc:MeasurementSpec><cc:WavelengthRange StartWL=\"400\" Increment=\"20\"/>"
+        "<cc:MeasurementCondition>M2_UVExcluded</cc:MeasurementCondition></cc:MeasurementSpec>"
+        "</cc:ColorSpecification></cc:ColorSpecificationCollection>\n";
+    const std::string after = Cxf({"a|x|cs||0.1 0.2 0.3", "b|y|cs||0.4 0.5 0.6"}, specification);
+    std::string before = after;
+    before.erase(before.find(specification), specification.size());
+    before.insert(before.find("<cc:ObjectCollection>"), specification);
+    Options m2;
+    m2.colorSpecification = "m2";
+    for (const std::string* text : {&after, static_cast<const std::string*>(&before)}) {
+        SCOPED_TRACE(text == &after ? "after" : "before");
+        FileInfo info;
+        const std::vector<Sample> samples = ReadText({*text, "order.cxf", m2}, nullptr, &info);
+        EXPECT_EQ(info.wavelengths, (std::vector<double>{400, 420, 440}));
+        EXPECT_EQ(info.colorSpecification, "cs");
+        ASSERT_EQ(samples.size(), 2u);
+        EXPECT_EQ(samples[1].values, (std::vector<double>{0.4, 0.5, 0.6}));
+    }
+}
+
+// Comments, CDATA sections, line breaks and blanks inside the values are no
+// values of their own: the spectrum is read whole, and its coverage is that
+// of every value it holds.
+TEST_F(Cxf3Reader, CommentsAndBlanksInsideASpectrumKeepEveryValue) {
+    FileInfo info;
+    const std::vector<Sample> samples = ReadText(
+        {Cxf({"1|a||380|0.1 0.2 0.3 0.4", "2|b||380|<!-- from the chart -->\n\t 0.1 <!-- x --> 0.2\r\n0.3 "
+                                         "<![CDATA[0.4]]>  <!-- end -->  "}),
+         "c.cxf"},
+        nullptr, &info);
+    EXPECT_EQ(info.wavelengths, (std::vector<double>{380, 390, 400, 410}));
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[1].values, samples[0].values);
+    // A spectrum that is short is still named with what it covers.
+    const ReadError error = ErrorOf([] { ReadText({Cxf({"1|a||380|0.1 0.2 0.3", "2|b||380|0.1 <!-- 0.2 -->"}), "c.cxf"}); });
+    EXPECT_TRUE(Mentions(error.what(), {"object 2 has a spectrum at 380 nm", "the first one at 380 to 400 nm"}));
+}
+
+// Attributes and values are bounded like the strings of the other formats,
+// elements in depth, and what the XML parser holds in memory; XML's
+// forbidden characters are refused with the line, not cut short.
+TEST_F(Cxf3Reader, AttributesValuesAndDepthAreBounded) {
+    const std::size_t longest = Limits::kLongestString;
+    std::string deep = Cxf({"1|a||380|0.1"});
+    std::string nesting;
+    for (int i = 0; i < 300; ++i) nesting += "<x>";
+    deep.insert(deep.find("<cc:Resources>"), nesting);
+    std::string huge = Cxf({"1|a||380|0.1"});
+    huge.insert(huge.find("<cc:CxF ") + 7, " note=\"" + std::string(10u << 20, 'z') + "\"");
+    std::string manyValues;
+    for (std::size_t i = 0; i <= Limits::kMostWavelengths; ++i) manyValues += "0.5 ";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t line;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases = {
+        {"a long name", Cxf({"1|" + std::string(longest + 1, 'n') + "||380|0.1"}), 5,
+         {"the attribute 'Name' of 'cc:Object' is longer than 4096 bytes"}},
+        {"a 10 MB attribute elsewhere", huge, 2, {"too large: reading it would take more than 16 MiB"}},
+        {"a long value", Cxf({"1|a||380|0." + std::string(longest, '1')}), 7,
+         {"sample '1'", "a value of the spectrum is longer than 4096 bytes"}},
+        {"too many values under a specification not read", Cxf({"1|a||380|0.1", "2|b|other|380|" + manyValues}), 12,
+         {"sample '2'", "more than 1024 values in the spectrum"}},
+        {"deep elements", deep, 3, {"elements are nested more than 256 deep"}},
+        {"a NUL character", Cxf({"1|cut&#0;short||380|0.1"}), 5,
+         {"not a well-formed XML document", "&#0;"}},
+        {"a control character", Cxf({"1|bell&#7;||380|0.1"}), 5, {"not a well-formed XML document"}},
+        {"an element name of 40 MiB", "<?xml version=\"1.0\"?>\n<" + std::string(40u << 20, 'e') + "/>", 2,
+         {"too large: reading it would take more than 16 MiB"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadError error = ErrorOf([&] { ReadText({c.text, "bounded.cxf"}); });
+        EXPECT_EQ(error.Line(), c.line) << error.what();
+        EXPECT_TRUE(Mentions(error.what(), c.mentions));
+        EXPECT_LT(std::string(error.what()).size(), 300u);
+    }
+    // At the bounds themselves the document is read.
+    const std::vector<Sample> samples =
+        ReadText({Cxf({std::string(longest, 'i') + "|" + std::string(longest, 'n') + "||380|0." +
+                       std::string(longest - 2, '5')}),
+                  "bounded.cxf"});
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].name.size(), longest);
+    EXPECT_DOUBLE_EQ(samples[0].values[0], 0.5555555555555556);
+}
+
+// 100,000 colour specifications: the choice lists the first twenty and says
+// how many more there are, whichever message it is.
+TEST_F(Cxf3Reader, ManyColourSpecificationsGiveAShortMessage) {
+    std::string spectra;
+    for (int i = 0; i < 100000; ++i) {
+        spectra += "<cc:ReflectanceSpectrum ColorSpecification=\"cs" + std::to_string(i) + "\" StartWL=\"380\">0.1"
+                   "</cc:ReflectanceSpectrum>";
+    }
+    std::string text = Cxf({"1|a|cs_first|380|0.2"});
+    text.insert(text.find("</cc:ColorValues>"), spectra);
+    Options unknown;
+    unknown.colorSpecification = "M3";
+    for (const Options& options : {Options{}, unknown}) {
+        const ReadError error = ErrorOf([&] { ReadText({text, "many.cxf", options}); });
+        SCOPED_TRACE(error.what());
+        EXPECT_LT(std::string(error.what()).size(), 600u);
+        EXPECT_TRUE(Mentions(error.what(), {"'cs_first', 'cs0', ", "'cs18' and 99981 more"}));
+    }
+    Options one;
+    one.colorSpecification = "cs99999";
+    FileInfo info;
+    ASSERT_EQ(ReadText({text, "many.cxf", one}, nullptr, &info).size(), 1u);
+    EXPECT_EQ(info.colorSpecifications.size(), 100001u);
+}
+
+// The encodings XML documents declare: those the parser knows, Windows-1252
+// as Windows software writes it, and any other refused by its name.
+TEST_F(Cxf3Reader, DeclaredEncodingsAreReadOrNamed) {
+    const auto declared = [](const std::string& encoding, const std::string& name) {
+        std::string text = Cxf({"1|" + name + "||380|0.1"});
+        text.replace(text.find("UTF-8"), 5, encoding);
+        return text;
+    };
+    const std::string cafe = "caf\xC3\xA9 \xE2\x82\xAC";  // "café €" in UTF-8
+    EXPECT_EQ(ReadText({declared("windows-1252", "caf\xE9 \x80"), "w.cxf"})[0].name, cafe);
+    EXPECT_EQ(ReadText({declared("ISO-8859-1", "caf\xE9"), "l.cxf"})[0].name, "caf\xC3\xA9");
+    EXPECT_EQ(ReadText({declared("US-ASCII", "cafe"), "a.cxf"})[0].name, "cafe");
+    const ReadError error = ErrorOf([&] { ReadText({declared("x-mac-roman", "cafe"), "m.cxf"}); });
+    EXPECT_EQ(error.Line(), 1u);
+    EXPECT_TRUE(Mentions(error.what(), {"the document is in the encoding 'x-mac-roman'", "UTF-8, UTF-16"}));
 }
 
 TEST_F(Cxf3Reader, RefusesBrokenDocuments) {

@@ -60,7 +60,23 @@ TEST(Input, PeekDoesNotConsumeAndSkipsTheByteOrderMark) {
     std::string_view line;
     ASSERT_TRUE(input.NextLine(line));
     EXPECT_EQ(line, "CGATS.17");
-    EXPECT_EQ(input.ReadRest(10), "X");
+    EXPECT_EQ(input.NextBytes(), "X");
+    EXPECT_TRUE(input.NextBytes().empty());
+}
+
+// The bytes after a look at the first ones, handed out block by block: each
+// byte once, in order, whatever size the source's reads have.
+TEST(Input, NextBytesGivesEveryByteOnceAfterAPeek) {
+    std::string text = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < 30000; ++i) text += "<a n=\"" + std::to_string(i) + "\"/>";
+    for (const std::size_t trickle : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(trickle);
+        Input input(std::make_unique<TrickleBytes>("\xEF\xBB\xBF" + text, trickle), "trickle");
+        EXPECT_EQ(input.Peek(4), "<?xm");
+        std::string read;
+        for (std::string_view bytes; !(bytes = input.NextBytes()).empty();) read += bytes;
+        EXPECT_EQ(read, text);
+    }
 }
 
 }  // namespace

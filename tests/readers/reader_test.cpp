@@ -96,15 +96,19 @@ TEST(Reader, ScaleFromDeclarationThenCallerThenData) {
     };
     const std::vector<Case> cases = {
         {"percent by range", "", "50 60", {}, 100, ScaleSource::DataRange, {}},
-        {"factors by range", "", "0.5 1.2", {}, 1, ScaleSource::DataRange, {}},
-        {"between the scales", "", "0.5 1.8", {}, 1, ScaleSource::DataRange, {"1.8", "could be either scale"}},
+        {"factors by range", "", "0.5 0.9", {}, 1, ScaleSource::DataRange, {}},
+        // Above 1 outside 400 to 500 nm: percent of a dark sample, with a warning giving both readings.
+        {"between the scales", "", "0.5 1.8", {}, 100, ScaleSource::DataRange,
+         {"1.8 (at 390 nm)", "could be either scale", "as factors the samples reflect up to 180 %, as percent at "
+          "most 1.8 %", "read as percent", "--scale factor"}},
+        {"a dark sample in percent", "", "0.5 1.27", {}, 100, ScaleSource::DataRange, {"1.27", "read as percent"}},
         {"caller says percent", "", "0.5 0.6", Scale::Percent, 100, ScaleSource::Caller,
          {"largest value is 0.6", "looks like reflectance factors", "--scale factor"}},
-        {"caller says factor", "", "50 60", Scale::Factor, 1, ScaleSource::Caller,
-         {"line 8, sample 'a'", "the value 50 at 380 nm looks like percent", "--scale percent"}},
+        {"caller says factor", "", "3 4", Scale::Factor, 1, ScaleSource::Caller,
+         {"line 8, sample 'a'", "the value 3 at 380 nm looks like percent", "--scale percent"}},
         {"declaration beats the caller", "SPECTRAL_NORM \"100.0\"\n", "50 60", Scale::Factor, 100,
          ScaleSource::Declaration, {"declares its scale (percent)", "the given scale factor is not used"}},
-        {"declared factors hold percent", "SPECTRAL_NORM 1\n", "50 60", {}, 1, ScaleSource::Declaration,
+        {"declared factors hold percent", "SPECTRAL_NORM 1\n", "3 4", {}, 1, ScaleSource::Declaration,
          {"looks like percent, but the file declares reflectance factors"}},
         {"declared percent holds factors", "SPECTRAL_NORM 100\n", "0.5 0.6", {}, 100, ScaleSource::Declaration,
          {"looks like reflectance factors, but the file declares percent"}},
@@ -144,7 +148,7 @@ TEST(Reader, LightSourcePowerHasNoScale) {
 
 TEST(Reader, PercentBeyondTheLookaheadOfAFactorFileIsWarnedAbout) {
     std::vector<std::string> lines(Limits::kScaleLookahead, "a 0.5 0.5");
-    lines.push_back("late 50 0.5");
+    lines.push_back("late 3 0.5");
     std::vector<std::string> warnings;
     FileInfo info;
     const std::vector<Sample> samples = ReadText({Cgats(kTwoBands, 3, lines)}, &warnings, &info);
@@ -153,6 +157,66 @@ TEST(Reader, PercentBeyondTheLookaheadOfAFactorFileIsWarnedAbout) {
     EXPECT_TRUE(Mentions(info.scale.note, {"of its first 4096 samples"}));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(Mentions(warnings[0], {"sample 'late'", "taken as factors from the first samples"}));
+}
+
+// A factor above 1 where optical brighteners emit is read as a factor, with a warning.
+TEST(Reader, AValueAbove1WhereBrightenersEmitStaysAFactor) {
+    std::vector<std::string> warnings;
+    FileInfo info;
+    ReadText({Cgats("SAMPLE_ID SPECTRAL_NM440 SPECTRAL_NM600", 3, {"paper 1.04 0.92"}), "paper.cgats"}, &warnings,
+             &info);
+    EXPECT_EQ(info.scale.divisor, 1.0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(Mentions(warnings[0], {"1.04 (at 440 nm)", "read as factors, a brightener's emission",
+                                       "--scale percent"}));
+}
+
+// Factors beyond -0.5 to 5 after the scale are refused, naming the value, the line and what set the scale.
+TEST(Reader, ImplausibleFactorsAfterTheScaleAreRefused) {
+    struct Case {
+        const char* what;
+        std::string keywords;
+        std::string values;
+        std::optional<Scale> given;
+        std::vector<std::string> mentions;
+    };
+    const std::vector<Case> cases = {
+        {"a tiny norm", "SPECTRAL_NORM 1e-30\n", "40 50", {},
+         {"line 9, sample 'a'", "the value 40 at 380 nm is the reflectance factor 4e+31",
+          "SPECTRAL_NORM 1e-30 (line 2)", "outside the plausible range -0.5 to 5"}},
+        {"percent as factors", "", "40 50", Scale::Factor, {"the value 40 at 380 nm", "(--scale factor)"}},
+        {"negative percent", "", "-60 50", Scale::Percent, {"the reflectance factor -0.6", "(--scale percent)"}},
+        {"beyond 500 percent", "", "40 600", {}, {"the value 600 at 390 nm", "the scale taken from the first samples"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options options;
+        options.scale = c.given;
+        const ReadError error =
+            ErrorOf([&] { ReadText({Cgats(kTwoBands, 3, {"a " + c.values}, c.keywords), "text.cgats", options}); });
+        EXPECT_TRUE(Mentions(error.what(), c.mentions));
+    }
+    // Light-source power is not reflectance: any size is taken.
+    Options power;
+    power.reflectance = false;
+    EXPECT_EQ(ReadText({Cgats(kTwoBands, 3, {"lamp 400 600"}), "lamp.cgats", power}).size(), 1u);
+}
+
+// A second id column or a second SPECTRAL_NORM leaves it open which one holds: both are named.
+TEST(Reader, RepeatedIdColumnsAndScaleKeywordsAreRefused) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {Cgats("SAMPLE_ID SPECTRAL_NM380 SAMPLE_ID", 3, {"a 1 b"}),
+         {"two fields for the same role: SAMPLE_ID (field 1) and SAMPLE_ID (field 3)"}},
+        {Cgats("SAMPLE_NAME SAMPLE_ID SPECTRAL_NM380 SAMPLE_NAME", 4, {"a b 1 c"}),
+         {"SAMPLE_NAME (field 1) and SAMPLE_NAME (field 4)"}},
+        {Cgats(kTwoBands, 3, {"a 1 2"}, "SPECTRAL_NORM 1\nSPECTRAL_NORM 100\n"),
+         {"line 3", "SPECTRAL_NORM '100' repeats the SPECTRAL_NORM 1 of line 2"}},
+        {"SAMPLE_ID,380,id\na,1,b\n", {"line 1", "two columns for the same role: 'SAMPLE_ID' (column 1) and 'id' (column 3)"}},
+    };
+    for (const auto& [text, mentions] : cases) {
+        const ReadError error = ErrorOf([&] { ReadText({text, "twice.txt"}); });
+        EXPECT_TRUE(Mentions(error.what(), mentions)) << text;
+    }
 }
 
 TEST(Reader, ChunksKeepTheirBoundAndAFaultStays) {

@@ -18,10 +18,10 @@
 
 namespace spektrel::readers::testing {
 
-// Whether this build reads CxF3: a build for a target without pugixml (the
+// Whether this build reads CxF3: a build for a target without expat (the
 // Windows cross builds) refuses CxF3 documents instead.
 inline constexpr bool kReadsCxf3 = SPEKTREL_READERS_CXF3 != 0;
-inline constexpr const char* kNoCxf3Reason = "this build has no CxF3 reader (no pugixml for its target)";
+inline constexpr const char* kNoCxf3Reason = "this build has no CxF3 reader (no expat for its target)";
 
 inline std::string Fixture(const std::string& name) { return std::string(SPEKTREL_READERS_FIXTURES) + "/" + name; }
 
@@ -104,11 +104,11 @@ inline ::testing::AssertionResult Mentions(const std::string& text, const std::v
 // Every sample of a file on the 36-band grid as reflectance factors.
 inline std::vector<std::array<float, 36>> FactorsOf(const std::string& path, const Options& options = {}) {
     Reader reader(path, options);
-    const GridSelection selection(reader.Info(), kReflectanceGrid, "a reflectance spectrum");
+    const Resampler resampler(reader.Info(), kReflectanceGrid, {}, "a reflectance spectrum");
     std::vector<std::array<float, 36>> spectra;
     for (const Sample& sample : ReadAll(reader)) {
         std::array<float, 36> values{};
-        selection.Pick(sample, reader.Info().scale.divisor, values.data());
+        resampler.Apply(sample, reader.Info().scale.divisor, values.data());
         spectra.push_back(values);
     }
     return spectra;

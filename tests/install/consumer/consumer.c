@@ -1,11 +1,13 @@
 /* A program of a host project, built against an installed Spektrel: the
  * header from the installed include folder, the library from the installed
  * library folder. It loads the illuminant table and computes the CIELAB
- * lightness of the perfect diffuser, which is 100. */
+ * lightness of the perfect diffuser, which is 100, and names the version of
+ * the headers it was built with. */
 #include <math.h>
 #include <stdio.h>
 
 #include "spektrel.h"
+#include "spektrel_version.h"
 
 int main(void) {
     float white[SPEKTREL_SPECTRUM_BANDS];
@@ -19,6 +21,6 @@ int main(void) {
         fprintf(stderr, "white: L* = %f\n", (double)request.value1);
         return 1;
     }
-    printf("installed spektrel: white L* = %.2f\n", (double)request.value1);
+    printf("installed spektrel %s: white L* = %.2f\n", SPEKTREL_VERSION, (double)request.value1);
     return 0;
 }

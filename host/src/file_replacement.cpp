@@ -1,5 +1,9 @@
-#include "io/file_replacement.h"
+#include "file_replacement.h"
 
+#include "host_messages.h"
+#include "spektrel_host.h"
+
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -8,6 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -19,11 +24,8 @@
 #include <iterator>
 #include <random>
 
-#include "common/diagnostics.h"
-#include "common/errors.h"
-#include "io/file_io.h"
-
-namespace spektrel::cli {
+namespace spektrel::host {
+#ifndef _WIN32
 namespace {
 
 // ".calibration.rec.spektrel-update-k3V9qZ": hidden beside the record, and
@@ -35,6 +37,21 @@ constexpr const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs
 // The text of the current errno.
 std::string SystemReason() {
     return std::strerror(errno);
+}
+
+// Writes all bytes to a descriptor, retrying after short writes and signals;
+// false with errno set on failure.
+bool WriteAll(int descriptor, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 // The process's file-creation mask.
@@ -76,16 +93,6 @@ std::string FileKind(mode_t mode) {
     return "not a regular file";
 }
 
-// Where a replacement happens: the file's final target, its directory and
-// its name in that directory, and what the file is now.
-struct Target {
-    std::string shown;  // the path as given, with the target when a link led there
-    std::string directory;
-    std::string name;
-    bool exists = false;
-    struct stat status {};
-};
-
 // Splits a path into its directory ("." for a bare name) and its last name.
 void SplitPath(const std::string& path, std::string& directory, std::string& name) {
     const std::size_t slash = path.find_last_of('/');
@@ -100,8 +107,8 @@ void SplitPath(const std::string& path, std::string& directory, std::string& nam
 
 // Follows symbolic links to the file that is really replaced: a link stays a
 // link, and the record it points at is replaced in its own directory.
-Target LocateTarget(const std::string& path) {
-    Target target;
+ReplacementTarget LocateTarget(const std::string& path) {
+    ReplacementTarget target;
     target.shown = path;
     std::string real = path;
     struct stat link {};
@@ -109,7 +116,7 @@ Target LocateTarget(const std::string& path) {
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (resolved == nullptr) {
             const std::string reason = SystemReason();
-            throw DataError(path + ": not replaced: it is a symbolic link whose target cannot be reached (" +
+            throw ReplacementError(path + ": not replaced: it is a symbolic link whose target cannot be reached (" +
                             reason + "); point the link at the record file, or name the file itself");
         }
         real = resolved;
@@ -118,13 +125,13 @@ Target LocateTarget(const std::string& path) {
     }
     SplitPath(real, target.directory, target.name);
     if (target.name.empty() || target.name == "." || target.name == "..") {
-        throw DataError(path + ": not replaced: this names a directory, not a file");
+        throw ReplacementError(path + ": not replaced: this names a directory, not a file");
     }
     if (::lstat(real.c_str(), &target.status) == 0) {
         target.exists = true;
     } else if (errno != ENOENT) {
         const std::string reason = SystemReason();
-        throw DataError(target.shown + ": not replaced: cannot look at it: " + reason);
+        throw ReplacementError(target.shown + ": not replaced: cannot look at it: " + reason);
     }
     return target;
 }
@@ -137,25 +144,47 @@ bool MayWrite(const std::string& path, const struct stat& status) {
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == EROFS;
 }
 
+// The refusal of a file whose owner or group a new file cannot get.
+std::string OwnerCannotBeKept(const ReplacementTarget& target, const std::string& reason) {
+    return target.shown + ": not replaced: it belongs to " + UserText(target.status.st_uid) + ", " +
+           GroupText(target.status.st_gid) + ", and this process (" + UserText(::geteuid()) +
+           ") cannot give a new file that owner and group (" + reason +
+           "), so the file would change hands; run the update as its owner or as root";
+}
+
+// Whether this process may give a new file the owner and group of the old
+// one: root may; anyone else only their own files, in a group of theirs.
+bool MayKeepOwner(const struct stat& status) {
+    if (::geteuid() == 0) return true;
+    if (status.st_uid != ::geteuid()) return false;
+    if (status.st_gid == ::getegid()) return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    return std::find(groups.begin(), groups.begin() + (got > 0 ? got : 0), status.st_gid) !=
+           groups.begin() + (got > 0 ? got : 0);
+}
+
 // The refusals that need no new file: what the file is rules out a faithful replacement.
-void RefuseWhatCannotBeKept(const Target& target) {
+void RefuseWhatCannotBeKept(const ReplacementTarget& target) {
     if (!target.exists) return;
     const struct stat& status = target.status;
     const std::string path = target.directory + "/" + target.name;
     if (!S_ISREG(status.st_mode)) {
-        throw DataError(target.shown + ": not replaced: it is " + FileKind(status.st_mode) +
+        throw ReplacementError(target.shown + ": not replaced: it is " + FileKind(status.st_mode) +
                         ", and only a regular file can be replaced by a new one; copy the record into a "
                         "regular file and name that file instead");
     }
     if (status.st_nlink > 1) {
-        throw DataError(target.shown + ": not replaced: it has " + std::to_string(status.st_nlink) +
+        throw ReplacementError(target.shown + ": not replaced: it has " + std::to_string(status.st_nlink) +
                         " hard links, and a new file would take the place of this name only, leaving the "
                         "other names on the old content; give this name a file of its own (cp " +
                         path + " " + path + ".own && mv " + path + ".own " + path +
                         ") or make the other names symbolic links to it, then run again");
     }
+    if (!MayKeepOwner(status)) throw ReplacementError(OwnerCannotBeKept(target, std::strerror(EPERM)));
     if (!MayWrite(path, status)) {
-        throw DataError(target.shown + ": not replaced: it is read-only (mode " + ModeText(status.st_mode) +
+        throw ReplacementError(target.shown + ": not replaced: it is read-only (mode " + ModeText(status.st_mode) +
                         ", owner " + UserText(status.st_uid) +
                         "), so it is protected from changes; if it is meant to change, make it writable "
                         "(chmod u+w " + path + ") and run again");
@@ -251,39 +280,44 @@ bool UnnamedFilesUnsupported(int error) {
     return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL;
 }
 
-// Testing the named-temporary way on a system that has unnamed files: set
-// SPEKTREL_NAMED_TEMPORARIES=1 (tools/kill-test-writeback.sh does).
-bool NamedTemporariesRequested() {
-    const char* value = std::getenv("SPEKTREL_NAMED_TEMPORARIES");
-    return value != nullptr && std::strcmp(value, "1") == 0;
-}
+// The named-temporary way of systems without unnamed files, chosen at build
+// time for its tests on a system that has them: host/CMakeLists.txt builds a
+// test-only copy of this file with SPEKTREL_HOST_NAMED_TEMPORARIES_ONLY, which
+// is never installed.
+#ifdef SPEKTREL_HOST_NAMED_TEMPORARIES_ONLY
+constexpr bool kNamedTemporariesOnly = true;
+#else
+constexpr bool kNamedTemporariesOnly = false;
+#endif
+
+}  // namespace
 
 // One replacement in progress: the directory, the new file and, once it has
 // one, the new file's name. Whatever has not been renamed over the old file
 // is removed when the replacement ends, by failure or by a signal.
-class Replacement {
+class Replacement::Steps {
 public:
-    explicit Replacement(const Target& target) : target_(target) {
+    Steps(const ReplacementTarget& target, bool lastRenameWins) : lastRenameWins(lastRenameWins), target_(target) {
         directory_ = ::open(target.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (directory_ < 0) Fail("cannot open its directory");
     }
-    ~Replacement() {
+    ~Steps() {
         if (!temporary_.empty()) ::unlinkat(directory_, temporary_.c_str(), 0);
         DisarmTemporaryRemoval();
         if (file_ >= 0) ::close(file_);
         if (directory_ >= 0) ::close(directory_);
     }
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
+    Steps(const Steps&) = delete;
+    Steps& operator=(const Steps&) = delete;
 
     // A new file in the target's directory: unnamed where the system allows,
     // so that a killed process leaves nothing behind.
     void Create() {
 #ifdef O_TMPFILE
-        if (!NamedTemporariesRequested()) {
+        if (!kNamedTemporariesOnly) {
             file_ = ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
             if (file_ >= 0) return;
-            if (!UnnamedFilesUnsupported(errno)) Fail("cannot create a new file in its directory");
+            if (!UnnamedFilesUnsupported(errno)) FailNoTemporary();
         }
 #endif
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -296,7 +330,7 @@ public:
             DisarmTemporaryRemoval();
             if (errno != EEXIST) break;
         }
-        Fail("cannot create a new file in its directory");
+        FailNoTemporary();
     }
 
     // The old file's owner, group and mode on the new file; a new record gets
@@ -312,18 +346,19 @@ public:
         if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
             ::fchown(file_, old.st_uid, old.st_gid) != 0) {
             const std::string reason = SystemReason();
-            throw DataError(target_.shown + ": not replaced: it belongs to " + UserText(old.st_uid) + ", " +
-                            GroupText(old.st_gid) + ", and this process (" + UserText(::geteuid()) +
-                            ") cannot give a new file that owner and group (" + reason +
-                            "), so the file would change hands; run the update as its owner or as root");
+            throw ReplacementError(OwnerCannotBeKept(target_, reason));
         }
         // After the chown, which clears set-user-id and set-group-id bits.
         if (::fchmod(file_, old.st_mode & 07777) != 0) Fail("cannot give the new file the old one's permissions");
     }
 
-    // Writes the bytes and brings them to the disk before the file gets its place.
-    void Write(const std::string& bytes) {
-        if (!WriteAll(file_, bytes.data(), bytes.size())) Fail("cannot write the new file");
+    // Writes bytes at the end of the new file.
+    void Write(const void* bytes, std::size_t size) {
+        if (!WriteAll(file_, static_cast<const char*>(bytes), size)) Fail("cannot write the new file");
+    }
+
+    // Brings the new file to the disk before it gets its place.
+    void Flush() {
         if (::fsync(file_) != 0) Fail("cannot flush the new file to disk");
     }
 
@@ -333,7 +368,7 @@ public:
         const bool existsNow = ::fstatat(directory_, target_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
         if (existsNow != target_.exists ||
             (existsNow && (now.st_dev != target_.status.st_dev || now.st_ino != target_.status.st_ino))) {
-            throw DataError(target_.shown +
+            throw ReplacementError(target_.shown +
                             ": not replaced: another program replaced or removed it while this update ran; "
                             "run the update again");
         }
@@ -360,8 +395,9 @@ public:
         Fail("cannot give the new file a name in its directory");
     }
 
-    // Renames the new file over the old one and brings the rename to the disk.
-    void Commit() {
+    // Renames the new file over the old one and brings the rename to the disk;
+    // a warning when the directory could not be flushed.
+    std::string Commit() {
         if (::renameat(directory_, temporary_.c_str(), directory_, target_.name.c_str()) != 0) {
             Fail("cannot rename the new file over the old one");
         }
@@ -373,50 +409,88 @@ public:
         file_ = -1;
         // The rename reaches the disk only with the directory.
         if (::fsync(directory_) != 0) {
-            diagnostics().Warn(target_.shown + ": replaced, but its directory could not be flushed to disk (" +
-                               SystemReason() + "); a crash now may bring back the old content");
+            return target_.shown + ": replaced, but its directory could not be flushed to disk (" + SystemReason() +
+                   "); a crash now may bring back the old content";
         }
+        return std::string();
     }
 
 private:
     // The errno of the failed call, read before anything else can change it.
-    [[noreturn]] void Fail(const char* what) {
+    [[noreturn]] void Fail(const char* what, bool noTemporary = false) {
         const std::string reason = SystemReason();
-        throw DataError(target_.shown + ": not replaced: " + what + ": " + reason + " (the old file is unchanged)");
+        const char* untouched = target_.exists ? " (the old file is unchanged)" : " (no file was made)";
+        throw ReplacementError(target_.shown + ": not replaced: " + what + ": " + reason + untouched, noTemporary);
     }
+    [[noreturn]] void FailNoTemporary() { Fail("cannot create a new file in its directory", true); }
 
-    const Target& target_;
+public:
+    // Whether a file another program replaced meanwhile is overwritten rather than refused.
+    const bool lastRenameWins;
+
+private:
+    // First, so that the handlers are in place before any name exists that
+    // they must remove, and go last.
+    const SignalCleanup signalCleanup_;
+    ReplacementTarget target_;
     int directory_ = -1;
     int file_ = -1;
     std::string temporary_;  // the new file's name while it has one
 };
 
-}  // namespace
-
-// Checks, then an unnamed (or named) file beside the target with the old
-// owner and mode, fsync, a name at the last moment, rename, fsync of the directory.
-void ReplaceFileKeepingWhatItIs(const std::string& path, const std::string& bytes) {
-    const Target target = LocateTarget(path);
+// The checks that need no new file.
+ReplacementTarget CheckReplaceable(const std::string& path) {
+    ReplacementTarget target = LocateTarget(path);
     RefuseWhatCannotBeKept(target);
-    // The handlers are in place before any name exists that they must remove.
-    const SignalCleanup signalCleanup;
-    Replacement replacement(target);
-    replacement.Create();
-    replacement.KeepOwnerAndMode();
-    replacement.Write(bytes);
-    replacement.RefuseIfSwappedMeanwhile();
-    replacement.Name();
-    replacement.Commit();
+    return target;
 }
 
-// Names that only this tool's replacements give, in the target's directory.
+// Checks, then an unnamed (or named) file beside the target with the old
+// owner and mode. The handlers are in place before any name exists that they
+// must remove, and stay until the replacement ends.
+Replacement::Replacement(const std::string& path, bool lastRenameWins)
+    : steps_(nullptr) {
+    const ReplacementTarget target = CheckReplaceable(path);
+    steps_ = new Steps(target, lastRenameWins);
+    try {
+        steps_->Create();
+        steps_->KeepOwnerAndMode();
+    } catch (...) {
+        delete steps_;
+        throw;
+    }
+}
+
+Replacement::~Replacement() {
+    delete steps_;
+}
+
+void Replacement::Write(const void* bytes, std::size_t size) {
+    steps_->Write(bytes, size);
+}
+
+// fsync, a name at the last moment, rename, fsync of the directory.
+std::string Replacement::Commit() {
+    steps_->Flush();
+    if (!steps_->lastRenameWins) steps_->RefuseIfSwappedMeanwhile();
+    steps_->Name();
+    return steps_->Commit();
+}
+
+std::string ReplaceFileKeepingWhatItIs(const std::string& path, const std::string& bytes) {
+    Replacement replacement(path, false);
+    replacement.Write(bytes.data(), bytes.size());
+    return replacement.Commit();
+}
+
+// Names that only these replacements give, in the target's directory.
 std::vector<std::string> FindUnfinishedReplacements(const std::string& path) {
     std::string directory, name;
     try {
-        const Target target = LocateTarget(path);
+        const ReplacementTarget target = LocateTarget(path);
         directory = target.directory;
         name = target.name;
-    } catch (const DataError&) {
+    } catch (const ReplacementError&) {
         SplitPath(path, directory, name);
     }
     std::vector<std::string> found;
@@ -437,4 +511,111 @@ std::vector<std::string> FindUnfinishedReplacements(const std::string& path) {
     return found;
 }
 
-}  // namespace spektrel::cli
+#else
+// Windows keeps owners, modes and links another way (ACLs, no rename over an
+// open file): this build reads records but does not replace files yet, and
+// says so instead of writing them less safely.
+
+namespace {
+[[noreturn]] void Unsupported(const std::string& path) {
+    throw ReplacementError(path + ": not replaced: this build of the host layer cannot replace files on Windows "
+                           "(the old file is unchanged)");
+}
+}  // namespace
+
+ReplacementTarget CheckReplaceable(const std::string& path) {
+    Unsupported(path);
+}
+
+class Replacement::Steps {};
+
+Replacement::Replacement(const std::string& path, bool) : steps_(nullptr) {
+    Unsupported(path);
+}
+
+Replacement::~Replacement() = default;
+
+void Replacement::Write(const void*, std::size_t) {}
+
+std::string Replacement::Commit() {
+    return std::string();
+}
+
+std::string ReplaceFileKeepingWhatItIs(const std::string& path, const std::string&) {
+    Unsupported(path);
+}
+
+std::vector<std::string> FindUnfinishedReplacements(const std::string&) {
+    return {};
+}
+#endif
+
+}  // namespace spektrel::host
+
+// --- The C interface ---------------------------------------------------------
+
+struct SpektrelHostReplacement {
+    spektrel::host::Replacement replacement;
+    bool failed = false;
+    SpektrelHostReplacement(const char* path, bool lastRenameWins) : replacement(path, lastRenameWins) {}
+};
+
+extern "C" SPEKTREL_HOST_API int32_t spektrel_host_check_replaceable(const char* path, char* message,
+                                                                     size_t message_size) {
+    using namespace spektrel::host;
+    if (path == nullptr) return SPEKTREL_HOST_REFUSED;
+    return Guarded(message, message_size, [&] {
+        CheckReplaceable(path);
+        return std::string();
+    });
+}
+
+extern "C" SPEKTREL_HOST_API SpektrelHostReplacement* spektrel_host_replacement_begin(
+    const char* path, uint32_t flags, int32_t* status, char* message, size_t message_size) {
+    using namespace spektrel::host;
+    int32_t outcome = SPEKTREL_HOST_REFUSED;
+    SpektrelHostReplacement* replacement = nullptr;
+    if (path != nullptr) {
+        try {
+            replacement = new SpektrelHostReplacement(path, (flags & SPEKTREL_HOST_LAST_RENAME_WINS) != 0);
+            outcome = SPEKTREL_HOST_ACCEPTED;
+            PutMessage(message, message_size, "");
+        } catch (const ReplacementError& error) {
+            outcome = error.NoTemporary() ? SPEKTREL_HOST_NO_TEMPORARY : SPEKTREL_HOST_REFUSED;
+            PutMessage(message, message_size, error.what());
+        } catch (const std::bad_alloc&) {
+            PutMessage(message, message_size, "out of memory");
+        } catch (const std::exception& error) {
+            PutMessage(message, message_size, error.what());
+        }
+    }
+    if (status != nullptr) *status = outcome;
+    return replacement;
+}
+
+extern "C" SPEKTREL_HOST_API int32_t spektrel_host_replacement_write(SpektrelHostReplacement* replacement,
+                                                                     const void* bytes, size_t size, char* message,
+                                                                     size_t message_size) {
+    using namespace spektrel::host;
+    if (replacement == nullptr || replacement->failed) return SPEKTREL_HOST_REFUSED;
+    const int32_t status = Guarded(message, message_size, [&] {
+        replacement->replacement.Write(bytes, size);
+        return std::string();
+    });
+    if (status == SPEKTREL_HOST_REFUSED) replacement->failed = true;
+    return status;
+}
+
+extern "C" SPEKTREL_HOST_API int32_t spektrel_host_replacement_end(SpektrelHostReplacement* replacement,
+                                                                   int32_t commit, char* message,
+                                                                   size_t message_size) {
+    using namespace spektrel::host;
+    if (replacement == nullptr) return SPEKTREL_HOST_REFUSED;
+    int32_t status = SPEKTREL_HOST_ACCEPTED;
+    if (commit != 0) {
+        status = replacement->failed ? SPEKTREL_HOST_REFUSED
+                                     : Guarded(message, message_size, [&] { return replacement->replacement.Commit(); });
+    }
+    delete replacement;
+    return status;
+}

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Memory of a QC run against the number of samples. `spektrel qc --format
+# csv -o FILE` of N samples against 40 standards, for N = 20,000 and
+# 100,000, beside the peer `spektrel delta-e` on the same files (the tool's
+# streaming command, whose reading and writing qc shares), with the peak
+# resident set size of every run (getrusage of that child alone). Both N are
+# above the chunk of 16,384 samples, so the working buffers are the same
+# size in both runs. What qc keeps per sample is the statistics: 4 bytes per
+# column. The figure is qc's growth beyond delta-e's between the two runs,
+# divided by that arithmetic limit (80,000 samples x columns x 4 bytes): near
+# 1 means the statistics are all that grows with the sample count.
+#
+#   bench/qc_memory.sh [SPEKTREL_BINARY]
+#
+# SPEKTREL_BINARY defaults to build-bench/cli/spektrel. The files are
+# generated here, deterministically, and removed afterwards. Not a test.
+set -euo pipefail
+repository=$(cd "$(dirname "$0")/.." && pwd)
+binary=${1:-$repository/build-bench/cli/spektrel}
+if [ ! -x "$binary" ]; then
+  echo "no spektrel binary at '$binary'; build it first (cmake --build build-bench --target spektrel_cli)" >&2
+  exit 2
+fi
+workdir=$(mktemp -d)
+trap 'rm -rf -- "$workdir"' EXIT
+
+python3 - "$workdir" "$binary" <<'PYTHON'
+import math
+import os
+import random
+import subprocess
+import sys
+
+directory, binary = sys.argv[1], sys.argv[2]
+bands = [380 + 10 * i for i in range(36)]
+generator = random.Random(20270101)
+standards = []
+for s in range(40):
+    centre, width = 400 + 300 * generator.random(), 30 + 60 * generator.random()
+    height, base = 0.7 * generator.random(), 0.05 + 0.2 * generator.random()
+    standards.append([min(0.97, base + height * math.exp(-((w - centre) / width) ** 2)) for w in bands])
+
+
+def cgats(path, count, row):
+    """Written line by line, so that this process stays small for the children it starts."""
+    with open(path, "w", encoding="ascii") as out:
+        out.write("CGATS.17\nNUMBER_OF_FIELDS 38\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME "
+                  + " ".join("SPECTRAL_NM%d" % w for w in bands) + "\nEND_DATA_FORMAT\n")
+        out.write("NUMBER_OF_SETS %d\nBEGIN_DATA\n" % count)
+        for i in range(count):
+            identifier, values = row(i)
+            out.write('%s "batch %d" %s\n' % (identifier, i, " ".join("%.3f" % (100 * v) for v in values)))
+        out.write("END_DATA\n")
+
+
+def peak_kib(arguments):
+    child = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode not in (0, 5):
+        sys.exit(child.stderr.read().decode())
+    return usage.ru_maxrss
+
+
+cgats(directory + "/standards.cgats", len(standards), lambda s: ("S%02d" % s, standards[s]))
+peaks = {}
+for count in (20000, 100000):
+    samples = directory + "/samples.cgats"
+    cgats(samples, count, lambda i: ("S%02d" % (i % 40), [v * (1 + 0.02 * (generator.random() - 0.5)) for v in standards[i % 40]]))
+    output = directory + "/out.csv"
+    peaks[("qc", count)] = peak_kib([binary, "qc", "--quiet", "--standards", directory + "/standards.cgats", samples,
+                                     "--tolerance", "de00<=1.0", "--format", "csv", "-o", output])
+    with open(output, encoding="utf-8") as handle:
+        header = handle.readline().strip().split(",")
+    columns = header.index("VERDICT") - header.index("LAB_B") - 1
+    peaks[("delta-e", count)] = peak_kib([binary, "delta-e", "--quiet", "--reference", directory + "/standards.cgats",
+                                          samples, "--format", "csv", "-o", output])
+for command in ("qc", "delta-e"):
+    print("%-8s peak RSS: %7.1f MiB at 20,000 samples, %7.1f MiB at 100,000"
+          % (command, peaks[(command, 20000)] / 1024, peaks[(command, 100000)] / 1024))
+growth = (peaks[("qc", 100000)] - peaks[("qc", 20000)]) - (peaks[("delta-e", 100000)] - peaks[("delta-e", 20000)])
+limit = 80000 * columns * 4 / 1024
+print("qc's growth beyond delta-e's: %.1f MiB; the statistics of %d columns: %.1f MiB; ratio %.2f"
+      % (growth / 1024, columns, limit / 1024, growth / limit))
+PYTHON

@@ -1,0 +1,136 @@
+// Tolerance expressions: bounds on columns, and the judgement of a value against one.
+#include <cmath>
+#include <cstdio>
+
+#include "qc_internal.h"
+#include "spektrel_readers_text.hpp"
+
+namespace spektrel::qc {
+namespace {
+
+using readers::ParseDecimal;
+using readers::Quoted;
+using readers::Trim;
+
+// A bound's number for its canonical text.
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// The terms of a tolerance text: split at ';', ',' and blanks outside parentheses.
+std::vector<std::string> Terms(std::string_view text) {
+    std::vector<std::string> terms;
+    std::string term;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        const bool separator = depth <= 0 && (c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r');
+        if (separator) {
+            if (!term.empty()) terms.push_back(term);
+            term.clear();
+        } else {
+            term += c;
+        }
+    }
+    if (!term.empty()) terms.push_back(term);
+    return terms;
+}
+
+// One bound: COLUMN<=MAX, COLUMN<MAX, COLUMN>=MIN, COLUMN>MIN, COLUMN=LO..HI.
+Bound ParseBound(const std::string& term, const ColumnContext& context) {
+    const auto refuse = [&](const std::string& why) -> Bound {
+        throw QcError(SPEKTREL_QC_ERR_USAGE, "tolerance " + Quoted(term) + ": " + why);
+    };
+    const std::size_t op = term.find_first_of("<>=");
+    if (op == std::string::npos || op == 0) {
+        return refuse("not COLUMN<=MAX, COLUMN>=MIN or COLUMN=LO..HI");
+    }
+    Bound bound;
+    std::size_t valueStart = op + 1;
+    const char first = term[op];
+    const bool equalsNext = op + 1 < term.size() && term[op + 1] == '=';
+    if (first == '<') {
+        bound.kind = equalsNext ? BoundKind::AtMost : BoundKind::Below;
+    } else if (first == '>') {
+        bound.kind = equalsNext ? BoundKind::AtLeast : BoundKind::Above;
+    } else {
+        bound.kind = BoundKind::Range;
+    }
+    if (first != '=' && equalsNext) ++valueStart;
+    try {
+        bound.column = ParseColumn(term.substr(0, op), context);
+    } catch (const QcError& error) {
+        return refuse(error.what());
+    }
+    const std::string value = Trim(term.substr(valueStart));
+    if (bound.kind == BoundKind::Range) {
+        const std::size_t dots = value.find("..");
+        if (dots == std::string::npos) return refuse("a range is LO..HI");
+        const std::optional<double> low = ParseDecimal(Trim(value.substr(0, dots)));
+        const std::optional<double> high = ParseDecimal(Trim(value.substr(dots + 2)));
+        if (!low || !high) return refuse("the ends of the range are not numbers");
+        if (*low > *high) return refuse("the range's low end is above its high end");
+        bound.low = *low;
+        bound.high = *high;
+        bound.text = bound.column.name + "=" + NumberText(*low) + ".." + NumberText(*high);
+        return bound;
+    }
+    const std::optional<double> number = ParseDecimal(value);
+    if (!number) return refuse(Quoted(value) + " is not a number");
+    const char* ops[] = {"<=", "<", ">=", ">"};
+    if (bound.kind == BoundKind::AtMost || bound.kind == BoundKind::Below) {
+        bound.high = *number;
+    } else {
+        bound.low = *number;
+    }
+    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + NumberText(*number);
+    return bound;
+}
+
+}  // namespace
+
+std::vector<Bound> ParseTolerances(std::string_view text, const ColumnContext& context) {
+    std::vector<Bound> bounds;
+    for (const std::string& term : Terms(text)) bounds.push_back(ParseBound(term, context));
+    return bounds;
+}
+
+// One-sided bounds measure their warn zone from 0 (a pass above warn·MAX
+// warns); a range's zone lies outside the range shrunk about its middle.
+int JudgeBound(const Bound& bound, double value, double warn) {
+    if (std::isnan(value)) return 2;
+    bool pass = false;
+    bool inWarnZone = false;
+    switch (bound.kind) {
+        case BoundKind::AtMost:
+            pass = value <= bound.high;
+            inWarnZone = value > warn * bound.high;
+            break;
+        case BoundKind::Below:
+            pass = value < bound.high;
+            inWarnZone = value > warn * bound.high;
+            break;
+        case BoundKind::AtLeast:
+            pass = value >= bound.low;
+            inWarnZone = value < warn * bound.low;
+            break;
+        case BoundKind::Above:
+            pass = value > bound.low;
+            inWarnZone = value < warn * bound.low;
+            break;
+        case BoundKind::Range: {
+            pass = value >= bound.low && value <= bound.high;
+            const double middle = (bound.low + bound.high) / 2.0;
+            const double half = (bound.high - bound.low) / 2.0;
+            inWarnZone = std::fabs(value - middle) > warn * half;
+            break;
+        }
+    }
+    if (!pass) return 2;
+    return warn > 0.0 && inWarnZone ? 1 : 0;
+}
+
+}  // namespace spektrel::qc
