@@ -4,6 +4,9 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "spektrel_readers_threads.hpp"
 
@@ -22,6 +25,51 @@ std::size_t ResultTable::AddRow(const std::string& group) {
     rows.emplace_back(columns.size());
     rowGroups.push_back(group);
     return rows.size() - 1;
+}
+
+namespace {
+
+// Rows a thread formats or fills at least: fewer are not worth its start.
+constexpr std::size_t kRowsPerSlice = 2048;
+
+// Calls work(begin, end) over slices of [0, count) on up to `threads` threads
+// (0: every core), which wait between calls; the first fault is raised here.
+void ForEachSlice(int threads, std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    const std::size_t slices = std::min(
+        readers::ResolveThreadCount(threads > 0 ? static_cast<std::size_t>(threads) : 0), count / kRowsPerSlice);
+    if (slices <= 1) {
+        work(0, count);
+        return;
+    }
+    static std::unique_ptr<readers::PieceWorkers> workers;
+    if (!workers || workers->Threads() != slices) workers = std::make_unique<readers::PieceWorkers>(slices);
+    std::vector<std::exception_ptr> faults(slices);
+    workers->Run(slices, [&](std::size_t i) {
+        try {
+            work(count * i / slices, count * (i + 1) / slices);
+        } catch (...) {
+            faults[i] = std::current_exception();  // out of memory: raised on the calling thread
+        }
+    });
+    for (const std::exception_ptr& fault : faults) {
+        if (fault) std::rethrow_exception(fault);
+    }
+}
+
+}  // namespace
+
+// The rows come empty and get their cells in the slices, so that their
+// storage is also made on many threads.
+std::size_t ResultTable::AddRows(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fill) {
+    const std::size_t first = rows.size();
+    rows.resize(first + count);
+    rowGroups.resize(first + count);
+    const std::size_t width = columns.size();
+    ForEachSlice(formatThreads, count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = first + begin; r < first + end; ++r) rows[r].resize(width);
+        fill(first + begin, first + end);
+    });
+    return first;
 }
 
 void ResultTable::SetText(std::size_t row, std::size_t column, const std::string& text) {
@@ -73,9 +121,6 @@ std::string FormatRowRange(const ResultTable& table, OutputFormat format, std::s
     return "";
 }
 
-// Rows a thread formats at least: fewer are not worth starting it for.
-constexpr std::size_t kRowsPerSlice = 2048;
-
 }  // namespace
 
 // The rows the table holds now, in a machine-readable format: a large table
@@ -84,30 +129,20 @@ constexpr std::size_t kRowsPerSlice = 2048;
 // into the text one thread writes.
 std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
     const std::size_t rows = table.rows.size();
-    const std::size_t threads = std::min(
-        readers::ResolveThreadCount(table.formatThreads > 0 ? static_cast<std::size_t>(table.formatThreads) : 0),
-        rows / kRowsPerSlice);
-    if (threads <= 1) return FormatRowRange(table, format, rowsBefore, 0, rows);
-    // The threads wait between chunks rather than being started for each.
-    static std::unique_ptr<readers::PieceWorkers> workers;
-    if (!workers || workers->Threads() != threads) workers = std::make_unique<readers::PieceWorkers>(threads);
-    std::vector<std::string> slices(threads);
-    std::vector<std::exception_ptr> faults(threads);
-    workers->Run(threads, [&](std::size_t i) {
-        try {
-            slices[i] = FormatRowRange(table, format, rowsBefore, rows * i / threads, rows * (i + 1) / threads);
-        } catch (...) {
-            faults[i] = std::current_exception();  // out of memory: raised on the calling thread
-        }
+    std::vector<std::pair<std::size_t, std::string>> slices;
+    std::mutex mutex;
+    ForEachSlice(table.formatThreads, rows, [&](std::size_t begin, std::size_t end) {
+        std::string text = FormatRowRange(table, format, rowsBefore, begin, end);
+        const std::lock_guard<std::mutex> lock(mutex);
+        slices.emplace_back(begin, std::move(text));
     });
-    for (const std::exception_ptr& fault : faults) {
-        if (fault) std::rethrow_exception(fault);
-    }
+    std::sort(slices.begin(), slices.end());
+    if (slices.size() == 1) return std::move(slices.front().second);
     std::size_t size = 0;
-    for (const std::string& text : slices) size += text.size();
+    for (const auto& slice : slices) size += slice.second.size();
     std::string text;
     text.reserve(size);
-    for (const std::string& part : slices) text += part;
+    for (const auto& slice : slices) text += slice.second;
     return text;
 }
 

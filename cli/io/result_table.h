@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ struct ResultTable {
                           int decimals = 2);
     // Starts a row with every cell absent and returns its index.
     std::size_t AddRow(const std::string& group = "");
+    // Adds `count` rows without a group, every cell absent, filled by
+    // `fill(begin, end)` for the new rows [begin, end) in slices on
+    // formatThreads threads (rows of different slices may be filled at once;
+    // `fill` must touch its rows only). Returns the index of the first.
+    std::size_t AddRows(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fill);
     void SetText(std::size_t row, std::size_t column, const std::string& text);
     void SetNumber(std::size_t row, std::size_t column, float number);
 };
