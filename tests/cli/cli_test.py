@@ -1718,7 +1718,10 @@ class RowFormattingTests(ToolTestCase):
                             for threads in ("1", "0")]
                     self.assertIn(runs[0].returncode, (0, 1), runs[0].stderr)
                     digests = [self.digest(run.stdout) for run in runs]
-                    found[(case, output_format)] = (digests[0], digests[0] == digests[1])
+                    # The messages too: the same samples named, in the same order.
+                    found[(case, output_format)] = (digests[0], digests[0] == digests[1] and
+                                                    runs[0].stderr == runs[1].stderr and runs[0].stderr.count(b"\n") > 0
+                                                    if case == "color many" else digests[0] == digests[1])
             type(self).found = found
         return type(self).found
 
