@@ -167,7 +167,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 
     std::optional<ResultOutput> output;
     if (!html) output.emplace(format, options.output.output);
-    RegisterUserIlluminantIfNeeded(colorimetry);
+    RegisterUserIlluminantIfNeeded(colorimetry, input);
     source->AddTo(comparison);
     status = spektrel_qc_finish_standards(comparison);
     if (status != SPEKTREL_QC_OK) ThrowQcError(status, spektrel_qc_last_error(comparison));

@@ -90,6 +90,15 @@ class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values"))
     why), ``warnings`` and ``lines`` (where each sample starts).
     """
 
+    @property
+    def file_values(self):
+        """The values as written, float64, one row per sample: joined from the reader's blocks when first asked for."""
+        blocks = self.__dict__.pop("_file_blocks", None)
+        if blocks is not None:
+            import numpy
+            self.__dict__["_file_values"] = (numpy.concatenate(blocks) if len(blocks) > 1 else blocks[0])
+        return self.__dict__["_file_values"]
+
 
 def _candidates():
     """Where to look: the environment variable, else beside each place of the Spektrel library's search."""
@@ -300,15 +309,15 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
             line_blocks.append(lines)
         values = numpy.concatenate(blocks) if len(blocks) > 1 else (
             blocks[0] if blocks else numpy.empty((0, SPECTRUM_BANDS), dtype=numpy.float32))
-        file_values = numpy.concatenate(own_blocks) if len(own_blocks) > 1 else (
-            own_blocks[0] if own_blocks else numpy.empty((0, width), dtype=numpy.float64))
+        if not own_blocks:
+            own_blocks = [numpy.empty((0, width), dtype=numpy.float64)]
         count = lib.spektrel_readers_wavelength_count(file)
         pointer = lib.spektrel_readers_wavelengths(file)
         result = Spectra(ids, names, numpy.array(SPECTRUM_WAVELENGTHS, dtype=numpy.float64), values)
         result.path = _text(lib.spektrel_readers_path(file))
         result.format = _FORMATS.get(lib.spektrel_readers_format(file), "unknown")
         result.file_wavelengths = numpy.array([pointer[i] for i in range(count)], dtype=numpy.float64)
-        result.file_values = file_values
+        result._file_blocks = own_blocks
         result.resampling = _RESAMPLING_RULES.get(rule, "unknown")
         result.resampling_note = _text(lib.spektrel_readers_resampling_note(file))
         result.scale_divisor = float(lib.spektrel_readers_scale_divisor(file))
