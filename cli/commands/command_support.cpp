@@ -79,7 +79,7 @@ void AddInputOptions(CLI::App& command, InputOptions& input) {
 }
 
 // Names and numbers are checked before any file is read.
-SpectraOptions ResolveInput(const InputOptions& input) {
+SpectraOptions ResolveInput(const InputOptions& input, Threads threads) {
     SpectraOptions options{ParseValueScale(input.scale), input.colorSpecification, std::nullopt, input.extend};
     if (EqualsIgnoreCase(input.resample, "point")) {
         options.resample = readers::ResampleRule::Point;
@@ -91,6 +91,7 @@ SpectraOptions ResolveInput(const InputOptions& input) {
     if (!(input.extend >= 0.0) || !(input.extend <= 400.0)) {
         throw UsageError("--extend: " + readers::ShortNumber(input.extend) + " is not a count of nm from 0 to 400");
     }
+    options.threads = static_cast<std::size_t>(threads.count);
     return options;
 }
 

@@ -58,8 +58,10 @@ void AddSpectraFiles(CLI::App& command, std::vector<std::string>& files);
 // Adds --scale, --color-specification, --resample and --extend to a command that reads spectra files.
 void AddInputOptions(CLI::App& command, InputOptions& input);
 
-// The checked input options; UsageError for an unknown scale or rule, or a negative extension.
-SpectraOptions ResolveInput(const InputOptions& input);
+// The checked input options; UsageError for an unknown scale or rule, or a
+// negative extension. `threads` also parse the rows of each file (a command
+// without --threads reads on one).
+SpectraOptions ResolveInput(const InputOptions& input, Threads threads = Threads{1});
 
 // Adds --threads to a command that computes through the batch library.
 void AddThreadsOption(CLI::App& command, int& threads);

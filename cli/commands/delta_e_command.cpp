@@ -144,7 +144,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     const DeltaEFactors& cie94 = factors.cie94;
     const DeltaEFactors& ciede2000 = factors.ciede2000;
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     RegisterUserIlluminantIfNeeded(colorimetry, input);
 
     const Threads threads = ResolveThreads(options.threads);
@@ -160,6 +160,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
 
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = "Colour differences against " + Where(reference) + ": L* " +
                   FixedDecimals(reference.lab.L, 2) + ", a* " + FixedDecimals(reference.lab.a, 2) + ", b* " +
                   FixedDecimals(reference.lab.b, 2) + " (" + colorimetry.Label() + ")";
