@@ -318,7 +318,8 @@ void FinishStandards(Comparison& comparison) {
         }
         if (index < 0) {
             throw QcError(SPEKTREL_QC_ERR_USAGE,
-                          "--standard " + Quoted(comparison.standardId) + ": no standard has that id or name");
+                          "the chosen standard " + Quoted(comparison.standardId) +
+                              ": no standard has that id or name");
         }
         comparison.chosen = index;
     }

@@ -451,7 +451,9 @@ TEST(Comparison, OptionsAreCheckedWhenOpened) {
     const SpektrelQcItem standard = LabItem("1", "one", {50, 0, 0});
     ASSERT_EQ(spektrel_qc_add_standards(run.comparison, &standard, 1), 0);
     EXPECT_EQ(spektrel_qc_finish_standards(run.comparison), SPEKTREL_QC_ERR_USAGE);
-    EXPECT_NE(std::string(spektrel_qc_last_error(run.comparison)).find("'nope'"), std::string::npos);
+    // Said for every host (the tool's --standard, Python's standard=), naming no option.
+    EXPECT_EQ(std::string(spektrel_qc_last_error(run.comparison)),
+              "the chosen standard 'nope': no standard has that id or name");
 }
 
 TEST(Comparison, StandardsOwnTolerancesApplyUnlessTheOptionsReplaceThem) {
