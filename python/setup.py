@@ -1,7 +1,7 @@
 """Builds the Python package with the Spektrel libraries inside it.
 
-The libraries the binding loads (libspektrel, the batch, reader, host and
-quality-control libraries) are compiled by the project's own CMake during the build, from the
+The libraries the binding loads (libspektrel, the batch, reader, host and QC
+libraries) are compiled by the project's own CMake during the build, from the
 checkout this folder belongs to or, in a source distribution, from the copy
 of the C++ sources it carries (native/), and put beside the package's
 modules, where the binding finds them first. The wheel is therefore a
