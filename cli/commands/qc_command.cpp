@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "io/file_io.h"
 #include "spektrel.h"
+#include "spektrel_readers.hpp"
 
 namespace spektrel::cli {
 
@@ -26,19 +27,68 @@ FileStandards::FileStandards(std::string path, SpectraOptions input)
 
 std::string FileStandards::Describe() const { return path_ == "-" ? "standard input" : path_; }
 
-// Every spectrum of the file, handed over in one call so that duplicate ids are seen across the file.
+namespace {
+
+// A file of CIELAB colours in runs of at most kChunkSamples: the identities and L*, a*, b* of each;
+// false at the end. The reader's warnings go to the diagnostics as they come.
+bool NextLabRun(readers::LabReader& reader, std::size_t& warningsShown, std::vector<SampleIdentity>& identities,
+                std::vector<double>& labs) {
+    identities.clear();
+    labs.clear();
+    readers::LabSample sample;
+    try {
+        while (identities.size() < kChunkSamples && reader.Next(sample)) {
+            identities.push_back({reader.Name(), sample.id, sample.name, "line " + std::to_string(sample.line)});
+            labs.insert(labs.end(), sample.lab, sample.lab + 3);
+        }
+    } catch (const readers::ReadError& error) {
+        throw DataError(error.what());
+    }
+    for (; warningsShown < reader.Warnings().size(); ++warningsShown) diagnostics().Warn(reader.Warnings()[warningsShown]);
+    return !identities.empty();
+}
+
+// Opens a file of CIELAB colours, a reader fault as a DataError.
+readers::LabReader OpenLabReader(const std::string& path) {
+    try {
+        return readers::LabReader(path);
+    } catch (const readers::ReadError& error) {
+        throw DataError(error.what());
+    }
+}
+
+}  // namespace
+
+// Every standard of the file, handed over in one call so that duplicate ids are seen across the file:
+// spectra through the readers, or CIELAB colours (which then have no spectrum).
 void FileStandards::AddTo(SpektrelQcComparison* comparison) {
-    SpectraFile file(path_, SpectrumKind::Reflectance, input_);
     std::vector<SampleIdentity> identities;
     std::vector<double> spectra;
-    SpectraChunk chunk;
-    while (file.Next(chunk)) {
-        for (std::size_t s = 0; s < chunk.Size(); ++s) {
-            identities.push_back(chunk.samples[s]);
-            spectra.insert(spectra.end(), chunk.Values(s), chunk.Values(s) + SPEKTREL_SPECTRUM_BANDS);
+    std::vector<double> labs;
+    std::string name;
+    const bool lab = readers::LabReader::Holds(path_);
+    if (lab) {
+        readers::LabReader reader = OpenLabReader(path_);
+        name = reader.Name();
+        std::size_t warningsShown = 0;
+        std::vector<SampleIdentity> run;
+        std::vector<double> runLabs;
+        while (NextLabRun(reader, warningsShown, run, runLabs)) {
+            identities.insert(identities.end(), run.begin(), run.end());
+            labs.insert(labs.end(), runLabs.begin(), runLabs.end());
+        }
+    } else {
+        SpectraFile file(path_, SpectrumKind::Reflectance, input_);
+        name = file.Name();
+        SpectraChunk chunk;
+        while (file.Next(chunk)) {
+            for (std::size_t s = 0; s < chunk.Size(); ++s) {
+                identities.push_back(chunk.samples[s]);
+                spectra.insert(spectra.end(), chunk.Values(s), chunk.Values(s) + SPEKTREL_SPECTRUM_BANDS);
+            }
         }
     }
-    if (identities.empty()) throw DataError(file.Name() + ": holds no spectrum for a standard");
+    if (identities.empty()) throw DataError(name + ": holds no " + (lab ? "colour" : "spectrum") + " for a standard");
     std::vector<std::string> wheres;
     wheres.reserve(identities.size());
     for (const SampleIdentity& identity : identities) wheres.push_back(SampleWhere(identity));
@@ -46,7 +96,11 @@ void FileStandards::AddTo(SpektrelQcComparison* comparison) {
     for (std::size_t i = 0; i < identities.size(); ++i) {
         items[i].id = identities[i].id.c_str();
         items[i].name = identities[i].name.c_str();
-        items[i].spectrum = spectra.data() + i * SPEKTREL_SPECTRUM_BANDS;
+        if (lab) {
+            for (std::size_t k = 0; k < 3; ++k) items[i].lab[k] = labs[3 * i + k];
+        } else {
+            items[i].spectrum = spectra.data() + i * SPEKTREL_SPECTRUM_BANDS;
+        }
         items[i].where = wheres[i].c_str();
     }
     const int32_t status = spektrel_qc_add_standards(comparison, items.data(), static_cast<int64_t>(items.size()));
@@ -100,6 +154,8 @@ std::string PairNote(const SpektrelQcPair& pair) {
     if (pair.flags & SPEKTREL_QC_FLAG_BLACK_STANDARD)
         notes.push_back("black standard: L* 0 or below, chroma and hue taken as 0");
     if (pair.flags & SPEKTREL_QC_FLAG_NO_TOLERANCE) notes.push_back("no tolerance");
+    // An id match is the expected one; a name match is worth a look (an id missing or mistyped).
+    if (pair.matchedBy == SPEKTREL_QC_MATCH_NAME) notes.push_back("matched by name");
     if (pair.message != nullptr) notes.push_back(pair.message);
     return Join(notes, "; ");
 }
@@ -259,16 +315,22 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     std::vector<double> values, spectra;
     std::vector<std::string> wheres;
     std::vector<std::string> unmatched;
-    const auto comparePairs = [&](const std::vector<SampleIdentity>& samples, const float* spectraValues) {
+    // One run of samples: 36 reflectance factors each, or (spectraValues null) L*, a*, b* each in labValues.
+    const auto comparePairs = [&](const std::vector<SampleIdentity>& samples, const float* spectraValues,
+                                  const double* labValues) {
         const std::size_t n = samples.size();
-        spectra.assign(spectraValues, spectraValues + n * SPEKTREL_SPECTRUM_BANDS);
+        if (spectraValues != nullptr) spectra.assign(spectraValues, spectraValues + n * SPEKTREL_SPECTRUM_BANDS);
         wheres.clear();
         items.assign(n, SpektrelQcItem{});
         for (std::size_t s = 0; s < n; ++s) wheres.push_back(SampleWhere(samples[s]));
         for (std::size_t s = 0; s < n; ++s) {
             items[s].id = samples[s].id.c_str();
             items[s].name = samples[s].name.c_str();
-            items[s].spectrum = spectra.data() + s * SPEKTREL_SPECTRUM_BANDS;
+            if (spectraValues != nullptr) {
+                items[s].spectrum = spectra.data() + s * SPEKTREL_SPECTRUM_BANDS;
+            } else {
+                for (std::size_t k = 0; k < 3; ++k) items[s].lab[k] = labValues[3 * s + k];
+            }
             items[s].where = wheres[s].c_str();
         }
         pairs.assign(n, SpektrelQcPair{});
@@ -333,9 +395,11 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
                 shown.values.assign(row_values, row_values + columnCount);
                 shown.sampleLab = {pair.lab[0], pair.lab[1], pair.lab[2]};
                 shown.standardLab = {standardLab[0], standardLab[1], standardLab[2]};
-                shown.sampleSpectrum.assign(items[s].spectrum, items[s].spectrum + SPEKTREL_SPECTRUM_BANDS);
-                if (standardSpectrum != nullptr)
+                // The curves and their difference need both spectra: a pair with a CIELAB side has none.
+                if (items[s].spectrum != nullptr && standardSpectrum != nullptr) {
+                    shown.sampleSpectrum.assign(items[s].spectrum, items[s].spectrum + SPEKTREL_SPECTRUM_BANDS);
                     shown.standardSpectrum.assign(standardSpectrum, standardSpectrum + SPEKTREL_SPECTRUM_BANDS);
+                }
                 double limit = 0.0;
                 if (pair.standard >= 0 && !std::isnan(standardLab[0]) &&
                     spektrel_qc_standard_limit(comparison, pair.standard, contourColumn.c_str(), &limit) == 1 &&
@@ -360,8 +424,16 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     };
 
     for (const std::string& path : options.samples) {
+        if (readers::LabReader::Holds(path)) {
+            readers::LabReader reader = OpenLabReader(path);
+            std::size_t warningsShown = 0;
+            std::vector<SampleIdentity> run;
+            std::vector<double> labs;
+            while (NextLabRun(reader, warningsShown, run, labs)) comparePairs(run, nullptr, labs.data());
+            continue;
+        }
         SpectraFile file(path, SpectrumKind::Reflectance, input);
-        ForEachChunk(file, [&](const SpectraChunk& chunk) { comparePairs(chunk.samples, chunk.values.data()); });
+        ForEachChunk(file, [&](const SpectraChunk& chunk) { comparePairs(chunk.samples, chunk.values.data(), nullptr); });
     }
 
     // What went unused or unmatched, by name.

@@ -453,6 +453,41 @@ void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64
         if (pair.flags != 0) comparison.counts.black++;
         const double* row = values + i * columns;
         const std::vector<Bound>& bounds = comparison.BoundsOf(standard);
+        // Another illuminant and the metamerism index need both spectra: a CIELAB
+        // standard or sample gives those columns no value. A bound on one of them
+        // cannot be judged (an error, not a fail); a column only shown is noted.
+        if (samples[i].spectrum == nullptr || !standard.hasSpectrum) {
+            std::vector<std::string> needSpectra, boundNeedSpectra;
+            for (std::size_t c = 0; c < columns; ++c) {
+                const ColumnSpec& column = comparison.columns[c];
+                if (column.illuminant == 0 && column.quantity != Quantity::Metamerism) continue;
+                needSpectra.push_back(column.name);
+                for (const Bound& bound : bounds) {
+                    if (column.SameAs(bound.column)) boundNeedSpectra.push_back(bound.text);
+                }
+            }
+            if (!needSpectra.empty()) {
+                const std::string lacking = samples[i].spectrum == nullptr && !standard.hasSpectrum
+                                                ? "sample and standard are given as CIELAB"
+                                                : samples[i].spectrum == nullptr ? "the sample is given as CIELAB"
+                                                                                 : "the standard " + Quoted(standard.id) +
+                                                                                       " is given as CIELAB";
+                std::string joined;
+                for (const std::string& text : boundNeedSpectra.empty() ? needSpectra : boundNeedSpectra)
+                    joined += (joined.empty() ? "" : ", ") + text;
+                comparison.messages[i] = ItemName(Text(samples[i].where), Text(samples[i].id), Text(samples[i].name),
+                                                  static_cast<int64_t>(i)) +
+                                         (boundNeedSpectra.empty() ? ": no " + joined + ": they need"
+                                                                   : ": the tolerance " + joined + " cannot be judged: it needs") +
+                                         " the spectra of sample and standard, and " + lacking;
+                pair.message = comparison.messages[i].c_str();
+                if (!boundNeedSpectra.empty()) {
+                    pair.verdict = SPEKTREL_QC_ERROR;
+                    comparison.counts.errors++;
+                    continue;
+                }
+            }
+        }
         if (bounds.empty()) pair.flags |= SPEKTREL_QC_FLAG_NO_TOLERANCE;
         std::vector<int> columnWorst(columns, -1);
         int worst = 0;

@@ -278,6 +278,44 @@ private:
 // The rule's name in notes and options: "point", "band", "interpolation".
 const char* RuleName(ResampleRule rule);
 
+// One colour of a file given as CIELAB rather than as a spectrum.
+struct LabSample {
+    std::string id;    // SAMPLE_ID; the sample's position in the file when it has none
+    std::string name;  // SAMPLE_NAME (SAMPLE_LOC when there is no SAMPLE_NAME); may be empty
+    std::size_t position = 0;  // 1-based count of the sample in the file
+    std::size_t line = 0;      // 1-based line where the sample starts
+    double lab[3] = {0.0, 0.0, 0.0};  // L*, a*, b* as written, each finite
+};
+
+// A CGATS file of CIELAB colours, as QC software exports its standards: the
+// first table whose data format has LAB_L, LAB_A and LAB_B, read sample by
+// sample. A file with spectral fields is a file of spectra (Reader), never
+// this. ReadError naming file, line and sample on a fault.
+class LabReader {
+public:
+    explicit LabReader(const std::string& path, const Options& options = {});
+    ~LabReader();
+    LabReader(LabReader&&) noexcept;
+    LabReader& operator=(LabReader&&) noexcept;
+
+    // The next colour into `sample`; false at the end of the table.
+    bool Next(LabSample& sample);
+    // The file as messages name it.
+    const std::string& Name() const;
+    // Every warning so far, each a full message naming the file, line and sample.
+    const std::vector<std::string>& Warnings() const;
+
+    // Whether the file at `path` is such a file: CGATS whose first table
+    // with a data format has LAB_L, LAB_A and LAB_B and no spectral field.
+    // False for standard input ("-", which cannot be read twice) and for any
+    // file that cannot be read (the reader of spectra then says why).
+    static bool Holds(const std::string& path);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // What the wavelengths of a file cover, for messages: "400 to 700 nm in 10 nm steps (31 values)".
 std::string DescribeCoverage(const std::vector<double>& wavelengths);
 

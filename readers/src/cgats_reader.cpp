@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cgats_tokens.h"
 #include "input.h"
 #include "spektrel_readers_threads.hpp"
 #include "source.h"
@@ -24,73 +25,9 @@ namespace {
 // NUMBER_OF_SETS beyond this is no real file's count.
 constexpr unsigned long long kLargestSetCount = 1000000000000000ULL;
 
-struct Token {
-    std::string_view text;
-    bool quoted = false;
-    // Read ahead while the line was split on a piece's thread: the value of
-    // a text without a decimal comma, as ParseDecimal reads it.
-    bool parsed = false;
-    std::optional<double> value;
-};
-
-// Whether an unquoted token is the given keyword.
-bool Is(const Token& token, std::string_view keyword) { return !token.quoted && token.text == keyword; }
-
 enum class Section { Header, Format, Data, AfterData };
 enum class DecimalMark { Unknown, Point, Comma };
 enum class Role { Other, Id, Name, Location, Spectral };
-
-// Splits a line into tokens: blanks separate, quotes enclose, '#' outside
-// quotes starts a comment. The line alone decides, so lines can be split on
-// any thread; a fault is a ReadError at `number`. With `parse`, the number
-// of each token without a decimal comma is read at once.
-void TokenizeLine(const ReadContext& context, std::string_view line, std::size_t number, bool parse,
-                  std::vector<Token>& tokens) {
-    const auto fail = [&](const std::string& message) { context.Fail(number, "", message); };
-    tokens.clear();
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const char c = line[at];
-        if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
-            ++at;
-            continue;
-        }
-        if (c == '#') break;
-        Token token;
-        if (c == '"' || c == '\'') {
-            const std::size_t close = line.find(c, at + 1);
-            if (close == std::string_view::npos) fail("unterminated quoted string");
-            token.text = line.substr(at + 1, close - at - 1);
-            token.quoted = true;
-            at = close + 1;
-        } else {
-            const std::size_t begin = at;
-            while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\f' && line[at] != '\v') {
-                ++at;
-            }
-            token.text = line.substr(begin, at - begin);
-            // An include directive would make the reader open a file the
-            // input names; measurement files hold their data themselves.
-            if (StartsWithIgnoreCase(token.text, ".INCLUDE") || StartsWithIgnoreCase(token.text, "$INCLUDE")) {
-                fail("include directives are not accepted; the file must hold its data itself");
-            }
-        }
-        if (token.text.size() > Limits::kLongestString) {
-            fail("a string of more than " + std::to_string(Limits::kLongestString) + " bytes");
-        }
-        if (tokens.size() >= Limits::kMostFields + 2) {
-            fail("more than " + std::to_string(Limits::kMostFields) + " fields on one line");
-        }
-        if (parse) {
-            const std::string_view text = TrimView(token.text);
-            if (text.find(',') == std::string_view::npos) {
-                token.parsed = true;
-                token.value = ParseDecimal(text);
-            }
-        }
-        tokens.push_back(token);
-    }
-}
 
 // The bytes of a piece of a CGATS block: its tokens take about seven times
 // its bytes, so a quarter of a CSV piece keeps a block's tokens to some

@@ -31,6 +31,8 @@ STANDARDS = os.path.join(FIXTURES, "standards.cgats")
 BATCH = os.path.join(FIXTURES, "batch.cgats")
 SINGLE = os.path.join(FIXTURES, "single_standard.cgats")
 DUPLICATES = os.path.join(FIXTURES, "duplicate_standards.cgats")
+STANDARDS_LAB = os.path.join(FIXTURES, "standards_lab.cgats")  # the CIELAB of STANDARDS, D65/10, to 4 decimals
+BATCH_LAB = os.path.join(FIXTURES, "batch_lab.cgats")
 
 
 def run(*args):
@@ -300,6 +302,87 @@ class OutputTests(QcTestCase):
             row = json.loads(result.stdout)["samples"][0]
             self.assertIn("black sample", row["NOTE"])
             self.assertEqual(json.loads(result.stdout)["counts"]["BLACK"], 1)
+
+
+class CielabTests(QcTestCase):
+    """Standards and samples given as CIELAB (LAB_L, LAB_A, LAB_B), as QC software exports them."""
+
+    def test_cielab_standards_give_the_differences_of_their_spectra(self):
+        spectral = json.loads(self.qc("--standards", STANDARDS, BATCH, "--format", "json", "--allow-unmatched",
+                                      "--tolerance", "de00<=1.0").stdout)
+        lab = json.loads(self.qc("--standards", STANDARDS_LAB, BATCH, "--format", "json", "--allow-unmatched",
+                                 "--tolerance", "de00<=1.0").stdout)
+        self.assertEqual(len(lab["samples"]), len(spectral["samples"]))
+        for by_lab, by_spectrum in zip(lab["samples"], spectral["samples"]):
+            self.assertEqual((by_lab["SAMPLE_ID"], by_lab["STANDARD_ID"], by_lab["VERDICT"]),
+                             (by_spectrum["SAMPLE_ID"], by_spectrum["STANDARD_ID"], by_spectrum["VERDICT"]))
+            for column in ("de", "de00", "dl", "dc", "dh"):
+                if by_spectrum[column] is None:
+                    self.assertIsNone(by_lab[column])
+                else:  # the file's CIELAB is rounded to 4 decimals
+                    self.assertLessEqual(abs(by_lab[column] - by_spectrum[column]), 2e-4, by_lab["SAMPLE_ID"])
+        self.assertEqual(lab["counts"], spectral["counts"])
+
+    def test_cielab_samples_against_cielab_standards(self):
+        result = self.qc("--standards", STANDARDS_LAB, BATCH_LAB, "--format", "json", "--tolerance", "de00<=1.0",
+                         status=5)
+        standards = {}
+        with open(STANDARDS_LAB, encoding="utf-8") as source:
+            for line in source.read().split("BEGIN_DATA\n")[1].split("END_DATA")[0].splitlines():
+                sid, name, L, a, b = shlex.split(line)
+                standards[sid] = standards[name] = (float(L), float(a), float(b))
+        rows = json.loads(result.stdout)["samples"]
+        expected = [("1001", "1001", "", (94.1, 1.4, 3.5)), ("P-77", "1003", "matched by name", (53.9, 3.4, -29.1)),
+                    ("1005", "1005", "", (40.3756, 36.4927, 21.531))]
+        self.assertEqual(len(rows), len(expected))
+        for row, (sample_id, standard_id, note, lab) in zip(rows, expected):
+            self.assertEqual((row["SAMPLE_ID"], row["STANDARD_ID"]), (sample_id, standard_id))
+            self.assertEqual(row["NOTE"] or "", note)
+            de00 = ciede2000(lab, standards[standard_id])
+            self.assertClose(row["de00"], de00, sample_id)
+            self.assertEqual(row["VERDICT"], "fail" if de00 > 1.0 else "pass", sample_id)
+
+    def test_what_needs_spectra_against_a_cielab_side(self):
+        cases = [
+            # standards, samples, arguments, exit status, text in stderr or the notes
+            (STANDARDS_LAB, BATCH, ["--also", "A"], 0, "no de00@A, mi@A: they need the spectra of sample and standard, "
+                                                       "and the standard '1001' is given as CIELAB"),
+            (STANDARDS_LAB, BATCH, ["--also", "A", "--tolerance", "de00@A<=2"], 1,
+             "sample '1001' ('ivory 01 roll 1'), line 13: the tolerance de00@A<=2 cannot be judged"),
+            (STANDARDS, BATCH_LAB, ["--also", "A", "--tolerance", "mi@A<=1"], 1, "the sample is given as CIELAB"),
+            (STANDARDS_LAB, BATCH_LAB, ["--also", "A", "--tolerance", "de00<=5"], 0, "sample and standard are given as CIELAB"),
+        ]
+        for standards, samples, arguments, status, text in cases:
+            with self.subTest(arguments=" ".join(arguments)):
+                result = self.qc("--standards", standards, samples, "--format", "csv", "--allow-unmatched", *arguments,
+                                 status=status)
+                self.assertIn(text, result.stderr + result.stdout)
+
+    def test_a_cielab_pair_has_no_curves_in_the_report(self):
+        result = self.qc("--standards", STANDARDS_LAB, BATCH, "--format", "html", "--allow-unmatched", status=0)
+        self.assertNotIn("stroke-dasharray=\"4 3\"", result.stdout)
+        spectral = self.qc("--standards", STANDARDS, BATCH, "--format", "html", "--allow-unmatched", status=0)
+        self.assertIn("stroke-dasharray=\"4 3\"", spectral.stdout)
+
+    def test_faults_of_a_cielab_file_name_file_line_and_sample(self):
+        header = "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
+        cases = [
+            # data lines and what follows, text in stderr
+            ("S1 \"one\" 50 1 2\nS2 \"two\" 50 x 2\nEND_DATA\n", "line 7, sample 'S2': LAB_A 'x' is not a finite number"),
+            ("S1 \"one\" 50 1 2\nS2 \"two\" 50 1e40 2\nEND_DATA\n", "line 7, sample 'S2': LAB_A '1e40' is out of range"),
+            ("S1 \"one\" 50 1 2\nS2 \"two\" 50\nEND_DATA\n", "line 8, sample set 2: the set has 3 values, the data format 5 fields"),
+            ("S1 \"one\" 50 1 2\n", "line 6: the data section has no END_DATA"),
+            ("S1 \"one 50 1 2\nEND_DATA\n", "line 6: unterminated quoted string"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for data, text in cases:
+                with self.subTest(text=text):
+                    path = os.path.join(folder, "lab.cgats")
+                    with open(path, "w", encoding="utf-8") as target:
+                        target.write(header + data)
+                    for arguments in (["--standards", path, BATCH], ["--standards", STANDARDS_LAB, path]):
+                        result = self.qc(*arguments, "--allow-unmatched", status=1)
+                        self.assertIn(path + ": " + text, result.stderr)
 
 
 def main():
