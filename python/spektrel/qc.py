@@ -139,6 +139,12 @@ class _Items:
     def __init__(self, source, what, tolerances=None):
         numpy = _arrays.numpy_module("qc.compare")
         ids = names = own = None
+        # A StandardsLibrary stands for all its standards; as samples it is a mistake.
+        if callable(getattr(source, "standards", None)) and callable(getattr(source, "names", None)):
+            if what != "standards":
+                raise TypeError("%s: a StandardsLibrary holds standards, not samples; pass the samples as "
+                                "spektrel.Spectra, an array or a dict" % what)
+            source = source.standards()
         if hasattr(source, "values") and hasattr(source, "ids") and not isinstance(source, dict):
             values, ids, names = source.values, source.ids, source.names
         elif isinstance(source, dict):

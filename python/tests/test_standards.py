@@ -121,6 +121,12 @@ def test_library_standards_go_into_compare_with_their_own_tolerances(library, st
     assert result.verdicts[1:] == expected
     one = library.standards(["Tight"])
     assert one["ids"] == ["Tight"] and one["values"].shape == (1, 36)
+    # The library itself stands for all its standards; as samples it is refused by type.
+    whole = qc.compare(library, samples)
+    assert whole.verdicts == result.verdicts
+    numpy.testing.assert_array_equal(whole.values, result.values)
+    with pytest.raises(TypeError, match="holds standards, not samples"):
+        qc.compare(library.standards(), library)
 
 
 def test_export_reads_back_as_the_same_spectra(library, standards_file, tmp_path):
