@@ -26,7 +26,7 @@ if(NOT Python3_Interpreter_FOUND)
   return()
 endif()
 
-foreach(group AgreementTests ExitStatusTests OutputTests)
+foreach(group AgreementTests ExitStatusTests OutputTests CielabTests)
   add_test(NAME qc_cli_${group}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/qc_cli_test.py --tool $<TARGET_FILE:spektrel_cli> ${group})
   set_tests_properties(qc_cli_${group} PROPERTIES TIMEOUT 300)
