@@ -25,6 +25,7 @@ struct StandardsCommandOptions {
     std::string observer = "10";
     std::string name;
     bool all = false;
+    std::string exportFormat = "cgats";  // export writes spectra files only: cgats or cxf3
 };
 
 // A difference column's name as a field name: "cmc(2:1)" is CMC_2_1, "de00@A" DE00_A.
@@ -150,7 +151,7 @@ int RunShow(const StandardsCommandOptions& options) {
 
 int RunExport(const StandardsCommandOptions& options) {
     if (options.all == !options.name.empty()) throw UsageError("standards export: give one NAME or --all");
-    const std::string format = Trim(options.output.format);
+    const std::string format = Trim(options.exportFormat);
     if (!EqualsIgnoreCase(format, "cgats") && !EqualsIgnoreCase(format, "cxf3")) {
         throw UsageError("--format: unknown value " + Quoted(format) + "; standards are exported as cgats or cxf3");
     }
@@ -259,8 +260,8 @@ RegisteredCommand RegisterStandardsCommand(CLI::App& app) {
     CLI::App* exported = AddAction(*command, "export", "Write standards as a CGATS or CxF3 spectra file", *options);
     exported->add_option("name", options->name, "The standard's name");
     exported->add_flag("--all", options->all, "Every standard of the library");
-    options->output.format = "table";
-    AddResultOptions(*exported, *options, "Output format: cgats or cxf3");
+    exported->add_option("--format", options->exportFormat, "File format: cgats or cxf3")->capture_default_str();
+    exported->add_option("-o,--output", options->output.output, "Write to FILE instead of standard output");
     CLI::App* remove = AddAction(*command, "remove", "Remove a standard with its recorded verdicts", *options);
     remove->add_option("name", options->name, "The standard's name")->required();
     CLI::App* history = AddAction(*command, "history", "The verdicts recorded against a standard, oldest first", *options);
@@ -272,10 +273,7 @@ RegisteredCommand RegisterStandardsCommand(CLI::App& app) {
                 if (add->parsed()) return RunAdd(*options);
                 if (list->parsed()) return RunList(*options);
                 if (show->parsed()) return RunShow(*options);
-                if (exported->parsed()) {
-                    if (options->output.format == "table") options->output.format = "cgats";
-                    return RunExport(*options);
-                }
+                if (exported->parsed()) return RunExport(*options);
                 if (remove->parsed()) return RunRemove(*options);
                 return RunHistory(*options);
             }};

@@ -1,6 +1,7 @@
 // Standards written out as a CGATS.17 file of spectra.
 #include <charconv>
 #include <cstdio>
+#include <set>
 
 #include "standards_library.h"
 
@@ -54,6 +55,19 @@ std::string ShortestText(float value) {
     return Shortest(value);
 }
 
+std::vector<std::string> ExportIds(const std::vector<StoredStandard>& standards) {
+    std::vector<std::string> ids;
+    std::set<std::string> taken;
+    for (std::size_t s = 0; s < standards.size(); ++s) {
+        std::string id = standards[s].sourceId;
+        if (id.empty() || taken.count(id) > 0) id = standards[s].name;
+        if (id.empty() || taken.count(id) > 0) id = std::to_string(s + 1);
+        taken.insert(id);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
 std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const std::string& description) {
     const bool native = SharedNativeGrid(standards);
     std::vector<double> wavelengths;
@@ -72,9 +86,10 @@ std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const
     out += "NUMBER_OF_FIELDS\t" + std::to_string(wavelengths.size() + 2) + "\nBEGIN_DATA_FORMAT\nSAMPLE_ID\tSAMPLE_NAME";
     for (double wavelength : wavelengths) out += "\t" + SpectralField(wavelength);
     out += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS\t" + std::to_string(standards.size()) + "\nBEGIN_DATA\n";
+    const std::vector<std::string> ids = ExportIds(standards);
     for (std::size_t s = 0; s < standards.size(); ++s) {
         const StoredStandard& standard = standards[s];
-        out += std::to_string(s + 1) + "\t" + CgatsString(standard.name);
+        out += CgatsString(ids[s]) + "\t" + CgatsString(standard.name);
         if (native) {
             for (double value : standard.nativeValues) out += "\t" + Shortest(value);
         } else {

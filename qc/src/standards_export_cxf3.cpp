@@ -58,10 +58,11 @@ std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const 
                       "\">\n  <cc:FileInformation>\n    <cc:Creator>spektrel</cc:Creator>\n    <cc:CreationDate>" +
                       UtcNow() + "</cc:CreationDate>\n    <cc:Description>" + Escaped(description) +
                       "</cc:Description>\n  </cc:FileInformation>\n  <cc:Resources>\n    <cc:ObjectCollection>\n";
+    const std::vector<std::string> ids = ExportIds(standards);
     for (std::size_t s = 0; s < standards.size(); ++s) {
         const StoredStandard& standard = standards[s];
         out += "      <cc:Object ObjectType=\"Standard\" Name=\"" + Escaped(standard.name) + "\" Id=\"" +
-               std::to_string(s + 1) + "\">\n        <cc:CreationDate>" + Escaped(standard.addedAt) +
+               Escaped(ids[s]) + "\">\n        <cc:CreationDate>" + Escaped(standard.addedAt) +
                "</cc:CreationDate>\n        <cc:ColorValues>\n          <cc:ReflectanceSpectrum ColorSpecification=\"" +
                kSpecificationId + "\" StartWL=\"" + ShortestText(start) + "\">";
         // CxF3 holds reflectance factors: the written values over the file's scale.

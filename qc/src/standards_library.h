@@ -111,6 +111,11 @@ private:
 // Every standard as one CGATS.17 file the readers read back as the same
 // values: the files' own values and SPECTRAL_NORM when all standards share
 // one grid and scale, else the 36 bands as factors.
+// The id each standard is exported under: the sample id it came with, so that
+// samples matched by that id still find it; for one without (added as values)
+// or whose id an earlier standard has, its name (unique in a library), and only
+// where that is taken too its position.
+std::vector<std::string> ExportIds(const std::vector<StoredStandard>& standards);
 std::string StandardsToCgats(const std::vector<StoredStandard>& standards, const std::string& description);
 
 // The shortest text that reads back as the same number (std::to_chars), as

@@ -162,8 +162,14 @@ class StandardsCommandTests(Folder):
             self.assertIn(part, result.stderr)
             self.assertFalse(os.path.exists(self.library), args)
         for args in [["export", "--library", self.library], ["export", "X", "--all", "--library", self.library],
+                     ["export", "--all", "--format", "table", "--library", self.library],
                      ["list", "--library", self.library, "--format", "xml"]]:
             self.assertEqual(self.tool("standards", *args).returncode, 2, args)
+
+    def test_export_help_names_its_formats_and_default(self):
+        help_text = self.tool("standards", "export", "--help").stdout
+        self.assertIn("--format TEXT=cgats", help_text)
+        self.assertIn("cgats or cxf3", help_text)
 
     def test_export_reads_back_as_the_same_standards(self):
         wide = write(self.path("wide.cgats"), cgats([("W%d" % i, '"Wide %d"' % i, grey(3.0 + 9 * i, 7.0 / (i + 1)))
@@ -181,6 +187,10 @@ class StandardsCommandTests(Folder):
             second = self.tool("standards", "show", name, "--library", copy, "--format", "json").stdout
             self.assertEqual(json.loads(first)["samples"], json.loads(second)["samples"], name)
             self.assertEqual(json.loads(second)["keywords"]["NATIVE_VALUES"], "43")
+            # Each standard goes out under the sample id it came with, not a new number.
+            self.assertEqual(json.loads(second)["keywords"]["SOURCE_SAMPLE_ID"], "W%d" % i)
+        colors = json.loads(self.tool("color", "--format", "json", exported).stdout)["samples"]
+        self.assertEqual([(c["SAMPLE_ID"], c["SAMPLE_NAME"]) for c in colors], [("W%d" % i, "Wide %d" % i) for i in range(4)])
         cxf = self.path("exported.cxf")
         result = self.tool("standards", "export", "--all", "--format", "cxf3", "--library", self.library, "-o", cxf)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -192,6 +202,7 @@ class StandardsCommandTests(Folder):
             second = self.tool("standards", "show", name, "--library", from_cxf, "--format", "json").stdout
             self.assertEqual(json.loads(first)["samples"], json.loads(second)["samples"], name)
             self.assertEqual(json.loads(second)["keywords"]["SOURCE_FORMAT"], "CxF3")
+            self.assertEqual(json.loads(second)["keywords"]["SOURCE_SAMPLE_ID"], "W%d" % i)
         one = self.tool("standards", "export", "Wide 2", "--library", self.library)
         self.assertEqual(one.stdout.count('"Wide 2"'), 1)
         self.assertNotIn("Wide 1", one.stdout)
