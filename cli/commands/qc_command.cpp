@@ -541,7 +541,9 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
     command->add_option("--tolerance", options->tolerances,
                         "Bounds such as 'de00<=1.0', 'cmc(2:1)<=1.2', 'dl=-0.8..0.8', 'de00@A<=2.0' (repeatable; "
                         "they replace the standards' own)");
-    command->add_option("--warn", options->warn, "Warn zone: a pass beyond this fraction of a bound is 'warn' (0.8)");
+    command->add_option("--warn", options->warn,
+                        "Warn zone: a pass beyond this fraction of a bound is 'warn', e.g. 0.8; without --warn no pass is 'warn'")
+        ->type_name("FRACTION");
     command->add_option("--also", options->also, "More illuminants, comma separated (A,F11): their ΔE00 and metamerism index");
     command->add_option("--columns", options->columns,
                         "Columns, comma separated (de, cmc, de94, de00, dl, da, db, dc, dh, dl00, dc00, dh00, mi@ILL; "

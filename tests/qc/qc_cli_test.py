@@ -236,6 +236,13 @@ class ExitStatusTests(QcTestCase):
     def test_exit_status_five_is_documented_in_help(self):
         self.assertIn("5 the results were written and at least one sample failed", run("qc", "--help").stdout)
 
+    def test_help_gives_the_warn_zone_no_default(self):
+        warn = [line for line in run("qc", "--help").stdout.splitlines() if "--warn" in line]
+        self.assertEqual(len(warn), 1)
+        self.assertIn("--warn FRACTION", warn[0])
+        self.assertIn("without --warn no pass is 'warn'", warn[0])
+        self.assertNotIn("(0.8)", warn[0])
+
 
 class OutputTests(QcTestCase):
     HOSTILE = "slate <b>blue</b> 'roll' 2 & more"
