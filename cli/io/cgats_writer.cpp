@@ -69,7 +69,9 @@ std::string CgatsHead(const ResultTable& table, std::size_t totalRows) {
     return out;
 }
 
-// One data line per row; CGATS has no empty value, so NaN marks one that could not be computed.
+// One data line per row. CGATS has no empty value: NaN marks a number that
+// could not be computed, the empty string "" an absent text (a verdict's
+// bound when none failed, a note when there is none), which reads back as text.
 std::string CgatsRows(const ResultTable& table, std::size_t begin, std::size_t end) {
     std::string out;
     end = std::min(end, table.rows.size());
@@ -79,7 +81,7 @@ std::string CgatsRows(const ResultTable& table, std::size_t begin, std::size_t e
             if (c != 0) out += '\t';
             const Cell& cell = row[c];
             if (!cell.present) {
-                out += "NaN";
+                out += table.columns[c].numeric ? "NaN" : "\"\"";
             } else if (table.columns[c].numeric) {
                 AppendShortestFloat(out, cell.number);
             } else if (IsPlainText(cell.text, "\"")) {

@@ -292,6 +292,35 @@ class OutputTests(QcTestCase):
             result = self.qc("--standards", STANDARDS, BATCH, "--format", "json", "-o", STANDARDS)
             self.assertNotEqual(result.returncode, 0)
 
+    def test_cgats_results_write_absent_texts_as_empty_strings_and_read_back(self):
+        with tempfile.TemporaryDirectory() as folder:
+            written = os.path.join(folder, "results.cgats")
+            first = self.qc("--standards", STANDARDS, BATCH, "--tolerance", "de00<=1", "--allow-unmatched",
+                            "--format", "cgats", "-o", written, status=5)
+            with open(written, encoding="utf-8") as source:
+                text = source.read()
+            fields = text.split("BEGIN_DATA_FORMAT\n")[1].split("\nEND_DATA_FORMAT")[0].split("\t")
+            rows = [shlex.split(line) for line in text.split("BEGIN_DATA\n")[1].split("END_DATA")[0].splitlines()]
+            for row in rows:
+                self.assertEqual(len(row), len(fields), row)
+                cells = dict(zip(fields, row))
+                for key in ("VERDICT", "FAILED_BOUND", "NOTE", "STANDARD_ID"):
+                    self.assertNotEqual(cells[key], "NaN", row)
+                if cells["VERDICT"] == "pass":
+                    self.assertEqual(cells["FAILED_BOUND"], "")
+            self.assertIn('"pass"\t""\t""\n', text)
+            self.assertIn('"unmatched"\t""\t""\n', text)
+            self.assertIn("NaN", text)  # the unmatched sample's differences stay NaN
+            # The tool's own CGATS reader takes the file back: its CIELAB are the samples again.
+            again = json.loads(self.qc("--standards", STANDARDS, written, "--tolerance", "de00<=1", "--allow-unmatched",
+                                       "--format", "json", status=5).stdout)["samples"]
+            earlier = [dict(zip(fields, row)) for row in rows]
+            self.assertEqual([(r["SAMPLE_ID"], r["VERDICT"]) for r in again],
+                             [(r["SAMPLE_ID"], r["VERDICT"]) for r in earlier])
+            for row, before in zip(again, earlier):
+                if row["de00"] is not None:
+                    self.assertClose(row["de00"], float(before["de00"]), row["SAMPLE_ID"])
+
     def test_black_samples_are_flagged_by_name(self):
         with tempfile.TemporaryDirectory() as folder:
             black = os.path.join(folder, "black.cgats")
