@@ -1,6 +1,6 @@
 // Column names: what a tolerance or a column list may name, and the default list.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "qc_internal.h"
 #include "spektrel.h"
@@ -58,17 +58,10 @@ std::string KnownNames() {
     return names;
 }
 
-// A factor for a name: "2", "0.5".
-std::string FactorText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
-
 // "l:c" or "kL:kC:kH" of the first `count` factors.
 std::string FactorList(const std::array<double, 3>& factors, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? ":" : "") + FactorText(factors[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < count; ++i) text += (i ? ":" : "") + CanonicalNumber(factors[static_cast<std::size_t>(i)]);
     return text;
 }
 
@@ -100,6 +93,14 @@ void NameColumn(ColumnSpec& column, const ColumnContext& context) {
 }
 
 }  // namespace
+
+// The shortest text that reads back to the same double (std::to_chars): two
+// bounds or factors that differ are never written alike.
+std::string CanonicalNumber(double value) {
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
 
 // The host rule of the factors, so that a tolerance and the tool's options refuse the same values.
 void CheckFactors(int32_t formula, const std::array<double, 3>& factors, const char* what) {

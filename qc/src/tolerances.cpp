@@ -1,6 +1,5 @@
 // Tolerance expressions: bounds on columns, and the judgement of a value against one.
 #include <cmath>
-#include <cstdio>
 
 #include "qc_internal.h"
 #include "spektrel_readers_text.hpp"
@@ -11,13 +10,6 @@ namespace {
 using readers::ParseDecimal;
 using readers::Quoted;
 using readers::Trim;
-
-// A bound's number for its canonical text.
-std::string NumberText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The terms of a tolerance text: split at ';', ',' and blanks outside parentheses.
 std::vector<std::string> Terms(std::string_view text) {
@@ -75,7 +67,7 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
         if (*low > *high) return refuse("the range's low end is above its high end");
         bound.low = *low;
         bound.high = *high;
-        bound.text = bound.column.name + "=" + NumberText(*low) + ".." + NumberText(*high);
+        bound.text = bound.column.name + "=" + CanonicalNumber(*low) + ".." + CanonicalNumber(*high);
         return bound;
     }
     const std::optional<double> number = ParseDecimal(value);
@@ -86,7 +78,7 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
     } else {
         bound.low = *number;
     }
-    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + NumberText(*number);
+    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + CanonicalNumber(*number);
     return bound;
 }
 

@@ -40,6 +40,35 @@ TEST(Tolerances, AreReadIntoCanonicalBounds) {
     }
 }
 
+// A bound's text is what a report shows as the bound that failed: it reads
+// back to the very bound that was checked, and columns whose factors differ
+// are never named alike.
+TEST(Tolerances, CanonicalTextsReadBackToTheSameBound) {
+    struct Case {
+        const char* text;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {"de00<=1.0000001", "de00<=1.0000001"},
+        {"de00<=1.23456789", "de00<=1.23456789"},
+        {"cmc(2.0000001:1)<=1", "cmc(2.0000001:1)<=1"},
+        {"dl=-1e-7..1e300", "dl=-1e-07..1e+300"},
+        {"dc>=0.1", "dc>=0.1"},
+        {"db<5e-324", "db<5e-324"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Bound> bounds = ParseTolerances(c.text, Context());
+        ASSERT_EQ(bounds.size(), 1u) << c.text;
+        EXPECT_EQ(bounds[0].text, c.canonical);
+        const std::vector<Bound> again = ParseTolerances(bounds[0].text, Context());
+        ASSERT_EQ(again.size(), 1u) << c.text;
+        EXPECT_EQ(again[0].low, bounds[0].low) << c.text;
+        EXPECT_EQ(again[0].high, bounds[0].high) << c.text;
+        EXPECT_TRUE(again[0].column.SameAs(bounds[0].column)) << c.text;
+    }
+    EXPECT_NE(ParseColumn("cmc(2.0000001:1)", Context()).name, ParseColumn("cmc(2:1)", Context()).name);
+}
+
 TEST(Tolerances, MalformedOnesAreRefusedNamingTheText) {
     struct Case {
         const char* text;
