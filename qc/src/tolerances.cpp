@@ -115,8 +115,11 @@ int JudgeBound(const Bound& bound, double value, double warn) {
             break;
         case BoundKind::Range: {
             pass = value >= bound.low && value <= bound.high;
-            const double middle = (bound.low + bound.high) / 2.0;
-            const double half = (bound.high - bound.low) / 2.0;
+            // Halved before they are added where the width overflows (ends
+            // near the largest double), so that the middle stays finite.
+            const double width = bound.high - bound.low;
+            const double half = std::isfinite(width) ? width / 2.0 : bound.high / 2.0 - bound.low / 2.0;
+            const double middle = std::isfinite(width) ? bound.low + half : bound.low / 2.0 + bound.high / 2.0;
             inWarnZone = std::fabs(value - middle) > warn * half;
             break;
         }

@@ -119,6 +119,9 @@ TEST(Tolerances, ValuesAreJudgedWithTheWarnZone) {
     const Bound below = ParseTolerances("de00<1.0", context).front();
     const Bound range = ParseTolerances("dl=-0.8..0.8", context).front();
     const Bound offset = ParseTolerances("db=0..2", context).front();
+    // Ends near the largest double: the middle and the half width stay finite.
+    const Bound huge = ParseTolerances("dl=1.7e308..1.7e308", context).front();
+    const Bound wide = ParseTolerances("dl=-1.7e308..1.7e308", context).front();
     struct Case {
         const Bound* bound;
         double value, warn;
@@ -132,6 +135,8 @@ TEST(Tolerances, ValuesAreJudgedWithTheWarnZone) {
         {&range, 0.6, 0.8, 0},
         // A range off zero shrinks about its middle: 0..2 at 0.8 is 0.2..1.8.
         {&offset, 1.0, 0.8, 0},  {&offset, 0.1, 0.8, 1},  {&offset, 1.9, 0.8, 1},  {&offset, 2.1, 0.8, 2},
+        {&huge, 1.7e308, 0.8, 0}, {&huge, 1e308, 0.8, 2},
+        {&wide, 0.0, 0.8, 0},    {&wide, 1.6e308, 0.8, 1}, {&wide, -1.6e308, 0.8, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JudgeBound(*c.bound, c.value, c.warn), c.judgement)
