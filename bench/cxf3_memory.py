@@ -43,7 +43,7 @@ NAMES = ('tiny', 'elements', 'spectra', 'ids', 'ordinary')
 
 HEAD = ('<?xml version="1.0" encoding="UTF-8"?>\n'
         '<cc:CxF xmlns:cc="http://colorexchangeformat.com/CxF3-core">\n<cc:Resources>\n')
-SPECIFICATIONS = ''.join(
+COLOR_SPECIFICATION_ELEMENTS = ''.join(
     '<cc:ColorSpecificationCollection>\n' +
     ''.join('<cc:ColorSpecification Id="CS_M%d"><cc:MeasurementSpec><cc:MeasurementType>Spectrum_Reflectance'
             '</cc:MeasurementType><cc:WavelengthRange StartWL="380" Increment="10"/><cc:MeasurementCondition>M%d'
@@ -84,14 +84,14 @@ def documents(directory):
             handle.write(text)
         paths[name] = path
 
-    write('tiny', HEAD + '<cc:ObjectCollection>\n' + single + '</cc:ObjectCollection>\n' + SPECIFICATIONS + TAIL)
+    write('tiny', HEAD + '<cc:ObjectCollection>\n' + single + '</cc:ObjectCollection>\n' + COLOR_SPECIFICATION_ELEMENTS + TAIL)
     write('elements', filled(HEAD + '<cc:ObjectCollection>\n' + single + '</cc:ObjectCollection>\n<cc:Filler>',
-                             '<a/>', '</cc:Filler>\n' + SPECIFICATIONS + TAIL))
+                             '<a/>', '</cc:Filler>\n' + COLOR_SPECIFICATION_ELEMENTS + TAIL))
     write('spectra', filled(HEAD + '<cc:ObjectCollection>\n' + single[:single.rindex('</cc:ColorValues>')],
                             '<ReflectanceSpectrum ColorSpecification="x"/>',
-                            '</cc:ColorValues>\n</cc:Object>\n</cc:ObjectCollection>\n' + SPECIFICATIONS + TAIL))
+                            '</cc:ColorValues>\n</cc:Object>\n</cc:ObjectCollection>\n' + COLOR_SPECIFICATION_ELEMENTS + TAIL))
     head = HEAD + '<cc:ObjectCollection>\n' + single[:single.rindex('</cc:ColorValues>')]
-    tail = '</cc:ColorValues>\n</cc:Object>\n</cc:ObjectCollection>\n' + SPECIFICATIONS + TAIL
+    tail = '</cc:ColorValues>\n</cc:Object>\n</cc:ObjectCollection>\n' + COLOR_SPECIFICATION_ELEMENTS + TAIL
     ids, size, number = [head], len(head) + len(tail), 0
     while True:
         element = '<ReflectanceSpectrum ColorSpecification="%x"/>' % number
@@ -106,7 +106,7 @@ def documents(directory):
         number += 1
         parts.append(one_object(generator, number, (0, 1, 2)))
         size += len(parts[-1])
-    parts += ['</cc:ObjectCollection>\n', SPECIFICATIONS, TAIL]
+    parts += ['</cc:ObjectCollection>\n', COLOR_SPECIFICATION_ELEMENTS, TAIL]
     write('ordinary', ''.join(parts))
     return paths, number
 

@@ -33,7 +33,7 @@ void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
     }
     throw UsageError(
         std::string("unknown command '") + argv[1] +
-        "'; the commands are demo, color, delta-e, index, density, measure and plot (see spektrel --help)");
+        "'; the commands are demo, color, delta-e, index, density, measure, plot, qc and standards (see spektrel --help)");
 }
 
 // Parses the command line; false when help or the version was printed instead.
@@ -78,6 +78,7 @@ int Run(int argc, char** argv) {
         RegisterPlotCommand(app),
 #ifdef SPEKTREL_CLI_WITH_QC
         RegisterQcCommand(app),
+        RegisterStandardsCommand(app),
 #endif
     };
     for (const RegisteredCommand& registered : commands) registered.command->footer(kExitCodes);

@@ -13,7 +13,8 @@ include(GNUInstallDirs)
 
 # The pkg-config files find the prefix from their own place, so that the
 # tree serves wherever it is installed (cmake --install --prefix, a moved
-# copy, a package).
+# copy, a package). A folder given as an absolute path (-DCMAKE_INSTALL_LIBDIR=
+# /usr/lib64) stands as given; the prefix is then the configured one.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(SPEKTREL_PKGCONFIG_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
@@ -21,6 +22,13 @@ else()
   string(REGEX REPLACE "/$" "" SPEKTREL_PKGCONFIG_TO_PREFIX "${SPEKTREL_PKGCONFIG_TO_PREFIX}")
   set(SPEKTREL_PKGCONFIG_PREFIX "\${pcfiledir}/${SPEKTREL_PKGCONFIG_TO_PREFIX}")
 endif()
+foreach(folder LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${folder}}")
+    set(SPEKTREL_PKGCONFIG_${folder} "${CMAKE_INSTALL_${folder}}")
+  else()
+    set(SPEKTREL_PKGCONFIG_${folder} "\${prefix}/${CMAKE_INSTALL_${folder}}")
+  endif()
+endforeach()
 
 function(spektrel_install_library target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORT_NAME;PKGCONFIG;DESCRIPTION" "REQUIRES")

@@ -95,6 +95,7 @@ set(CPACK_COMPONENT_TOOL_DESCRIPTION
 "command-line tool of the Spektrel colour library
 spektrel computes colour values, colour differences, indices and densities
 of spectra in CGATS, ArgyllCMS, CSV and CxF3 files, runs raw instrument
-readings through the calibration, and plots spectra.")
+readings through the calibration, plots spectra, and checks samples against
+their standards with tolerances, verdicts and an HTML report (spektrel qc).")
 
 include(CPack)

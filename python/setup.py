@@ -55,8 +55,12 @@ def _require_tools():
         missing.append(("CMake", "cmake"))
     if shutil.which("make") is None and shutil.which("ninja") is None:
         missing.append(("make", "make"))
-    compiler = os.environ.get("CXX", "c++")
-    if shutil.which(compiler.split()[0]) is None and shutil.which("g++") is None:
+    # CXX, when set, is the compiler CMake will use ("ccache g++": its first word runs).
+    compiler = os.environ.get("CXX", "").split()
+    if compiler:
+        if shutil.which(compiler[0]) is None:
+            missing.append(("the C++ compiler CXX=%s" % os.environ["CXX"], "g++"))
+    elif shutil.which("c++") is None and shutil.which("g++") is None:
         missing.append(("a C++ compiler", "g++"))
     if missing:
         raise SystemExit("spektrel: building the libraries needs %s; on Debian: apt-get install %s"

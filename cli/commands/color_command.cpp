@@ -99,7 +99,7 @@ int RunColor(const ColorCommandOptions& options) {
         // temperature with the 1931 observer; the 1964 one only on request.
         if (!options.observerGiven) colorimetry.observer = OBSERVER_2_DEGREE;
     }
-    RegisterUserIlluminantIfNeeded(colorimetry);
+    RegisterUserIlluminantIfNeeded(colorimetry, input);
 
     const std::string conditions =
         source ? "light source, " + ObserverDegrees(colorimetry.observer) + "° observer"

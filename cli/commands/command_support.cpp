@@ -39,7 +39,7 @@ void AddColorimetryOptions(CLI::App& command, ColorimetryOptions& colorimetry) {
         ->capture_default_str();
     command.add_option(
         "--user-illuminant", colorimetry.userIlluminantFile,
-        "Spectral power of the USER illuminant: 97 values, 300 to 780 nm in 5 nm steps (CSV or CGATS)");
+        "Spectral power of the USER illuminant (CSV or CGATS), resampled onto 300 to 780 nm in 5 nm steps");
 }
 
 // files...: every format the readers know, and standard input.
@@ -145,9 +145,9 @@ Colorimetry ResolveColorimetry(const ColorimetryOptions& options) {
 }
 
 // _RegUserIlluminant with the distribution of the file.
-void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry) {
+void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry, const SpectraOptions& input) {
     if (colorimetry.illuminant != SPEKTREL_ILLUMINANT_USER) return;
-    const IlluminantSpd illuminant = ReadUserIlluminant(colorimetry.userIlluminantFile);
+    const IlluminantSpd illuminant = ReadUserIlluminant(colorimetry.userIlluminantFile, input);
     const ResultCode code = RegisterUserIlluminant(illuminant);
     if (code != RESULT_OK) {
         throw DataError(colorimetry.userIlluminantFile + ": " + DescribeCall("_RegUserIlluminant", code));

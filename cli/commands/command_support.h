@@ -116,7 +116,7 @@ Colorimetry ResolveColorimetry(const ColorimetryOptions& options);
 std::string InputNames(const std::vector<std::string>& files);
 
 // Reads and registers the user illuminant when the selection names it.
-void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry);
+void RegisterUserIlluminantIfNeeded(const Colorimetry& colorimetry, const SpectraOptions& input = {});
 
 // SAMPLE_ID and SAMPLE_NAME columns (and FILE when several files are read).
 struct SampleColumns {

@@ -30,6 +30,7 @@ RegisteredCommand RegisterMeasureCommand(CLI::App& app);
 RegisteredCommand RegisterPlotCommand(CLI::App& app);
 #ifdef SPEKTREL_CLI_WITH_QC
 RegisteredCommand RegisterQcCommand(CLI::App& app);
+RegisteredCommand RegisterStandardsCommand(CLI::App& app);
 #endif
 
 }  // namespace spektrel::cli

@@ -128,7 +128,7 @@ int RunDeltaE(const DeltaECommandOptions& options) {
     const DeltaEFactors& ciede2000 = factors.ciede2000;
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input);
-    RegisterUserIlluminantIfNeeded(colorimetry);
+    RegisterUserIlluminantIfNeeded(colorimetry, input);
 
     const Threads threads = ResolveThreads(options.threads);
     const LabEntry reference = ReferenceEntry(options.reference, colorimetry, input, threads);

@@ -94,7 +94,7 @@ int RunPlot(const PlotCommandOptions& options) {
     RefuseOutputOverInputs(options.output, inputs);
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
     const SpectraOptions input = ResolveInput(options.input);
-    RegisterUserIlluminantIfNeeded(colorimetry);
+    RegisterUserIlluminantIfNeeded(colorimetry, input);
     // Every file is read to its end, so that a bad file writes no report, but only the first curves are kept.
     std::vector<PlottedSample> samples;
     std::size_t spectraRead = 0;

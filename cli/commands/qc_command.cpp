@@ -1,11 +1,13 @@
 #include "commands/qc_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 
 #include "commands/commands.h"
+#include "commands/standards_qc.h"
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/illuminants.h"
@@ -78,6 +80,11 @@ struct QcCommandOptions {
     bool allowUnmatched = false;
     DeltaEFactorOptions factors;
     int threads = 0;
+    // The standards library: --library instead of --standards, --record and its --batch.
+    LibraryOptions library;
+    bool record = false;
+    std::string batch;
+    bool colorimetryGiven = false;  // --illuminant or --observer on the command line
 };
 
 // The verdict with what qualifies it: "pass", "fail (black sample)".
@@ -133,6 +140,32 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
         illuminantNames.push_back(IlluminantName(id));
         illuminantIds.push_back(id);
     }
+    // Without illuminants on the command line, those the standards carry.
+    int32_t observer = colorimetry.observer;
+    if (!options.colorimetryGiven && options.also.empty()) {
+        std::vector<std::string> names;
+        std::vector<int32_t> ids;
+        std::vector<int32_t> observers;
+        for (const std::string& item : Split(source->IlluminantSet(), ',')) {
+            const std::size_t slash = item.find('/');
+            if (slash == std::string::npos) continue;
+            try {
+                ids.push_back(IlluminantByName(item.substr(0, slash)));
+            } catch (const UsageError& error) {
+                throw DataError(source->Describe() + ": the standards carry an illuminant this tool does not know (" +
+                                error.what() + "); give the illuminants with --illuminant and --also");
+            }
+            names.push_back(IlluminantName(ids.back()));
+            observers.push_back(ObserverByDegrees(item.substr(slash + 1)));
+        }
+        bool oneObserver = !observers.empty();
+        for (int32_t each : observers) oneObserver = oneObserver && each == observers.front();
+        if (oneObserver) {
+            illuminantNames = names;
+            illuminantIds = ids;
+            observer = observers.front();
+        }
+    }
     std::vector<SpektrelQcIlluminant> illuminants;
     for (std::size_t i = 0; i < illuminantIds.size(); ++i)
         illuminants.push_back({illuminantIds[i], illuminantNames[i].c_str()});
@@ -142,7 +175,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     spektrel_qc_default_options(&qc);
     qc.illuminants = illuminants.data();
     qc.illuminantCount = static_cast<int32_t>(illuminants.size());
-    qc.observer = colorimetry.observer;
+    qc.observer = observer;
     qc.tolerances = tolerances.empty() ? nullptr : tolerances.c_str();
     qc.warn = options.warn;
     qc.columns = options.columns.empty() ? nullptr : options.columns.c_str();
@@ -167,7 +200,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 
     std::optional<ResultOutput> output;
     if (!html) output.emplace(format, options.output.output);
-    RegisterUserIlluminantIfNeeded(colorimetry);
+    RegisterUserIlluminantIfNeeded(colorimetry, input);
     source->AddTo(comparison);
     status = spektrel_qc_finish_standards(comparison);
     if (status != SPEKTREL_QC_OK) ThrowQcError(status, spektrel_qc_last_error(comparison));
@@ -179,12 +212,13 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     // The table: sample, standard, the sample's CIELAB, every column, the verdict.
     const int32_t columnCount = spektrel_qc_column_count(comparison);
     ResultTable table;
-    table.title = "Quality control against " + source->Describe() + " (" + colorimetry.Label() + ")";
+    table.title = "Quality control against " + source->Describe() + " (" + illuminantNames[0] + "/" +
+                  ObserverDegrees(observer) + "°)";
     std::string also;
     for (std::size_t i = 1; i < illuminantNames.size(); ++i) also += (also.empty() ? "" : ",") + illuminantNames[i];
     table.keywords.emplace_back("ILLUMINANT", illuminantNames[0]);
     if (!also.empty()) table.keywords.emplace_back("ALSO_ILLUMINANTS", also);
-    table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");
+    table.keywords.emplace_back("OBSERVER", ObserverDegrees(observer) + " degree");
     table.keywords.emplace_back("TOLERANCES", tolerances.empty() ? "the standards' own" : tolerances);
     if (options.warn > 0.0) table.keywords.emplace_back("WARN_FRACTION", readers::ShortNumber(options.warn));
     table.keywords.emplace_back("CMC_FACTORS", DeltaEFactorText(cmc, 2));
@@ -205,6 +239,7 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
     const std::size_t verdictColumn = table.AddColumn("VERDICT", "Verdict", false);
     const std::size_t boundColumn = table.AddColumn("FAILED_BOUND", "Bound", false);
     const std::size_t noteColumn = table.AddColumn("NOTE", "Note", false);
+
 
     // Which total the report draws as the tolerance contour: de00, else a CMC column.
     std::string contourColumn = "de00";
@@ -418,14 +453,17 @@ int RunQc(const QcCommandOptions& options, std::unique_ptr<StandardsSource> sour
 
 }  // namespace
 
-// spektrel qc. The standards come from --standards FILE; another source
-// (a standards library) and a recorder of the verdicts plug in here,
-// through StandardsSource and QcRecorder of qc_command.h.
+// spektrel qc. The standards come from --standards FILE, or from a
+// standards library (--library DB, standards_qc.h), which also records the
+// verdicts (--record), through StandardsSource and QcRecorder of qc_command.h.
 RegisteredCommand RegisterQcCommand(CLI::App& app) {
     auto options = std::make_shared<QcCommandOptions>();
     CLI::App* command = app.add_subcommand("qc", "Samples against their standards: differences, tolerances, verdicts, statistics");
-    command->add_option("--standards", options->standards, "Standards: a spectra file (one spectrum: the standard of every sample)")
-        ->required();
+    command->add_option("--standards", options->standards, "Standards: a spectra file (one spectrum: the standard of every sample)");
+    AddLibraryOptions(*command, options->library);
+    command->get_option("--library")->description("Standards: those of a standards library (spektrel standards), with their own tolerances and illuminants");
+    command->add_flag("--record", options->record, "Keep every verdict in the standards library of --library (spektrel standards history)");
+    command->add_option("--batch", options->batch, "The batch label --record keeps with the verdicts");
     command->add_option("samples", options->samples, "Samples: spectra files ('-' for standard input)")->required();
     command->add_option("--standard", options->standard, "Compare every sample with the standard of this id (or name)");
     command->add_option("--tolerance", options->tolerances,
@@ -444,10 +482,28 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
     AddOutputOptions(*command, options->output);
     command->get_option("--format")->description("Output format: table, csv, json, cgats or html (a report for the browser)");
     command->footer("Exit status 5: the results were written, and at least one sample failed its tolerances.");
-    return {command, [options] {
+    return {command, [options, command] {
                 diagnostics().SetQuiet(options->output.quiet);
                 const SpectraOptions input = ResolveInput(options->input);
-                return RunQc(*options, std::make_unique<FileStandards>(options->standards, input), nullptr);
+                options->colorimetryGiven = command->count("--illuminant") + command->count("--observer") > 0;
+                if (options->standards.empty() == options->library.path.empty()) {
+                    throw UsageError("qc: give the standards as --standards FILE or --library DB (one of them)");
+                }
+                if (options->record && options->library.path.empty()) {
+                    throw UsageError("--record keeps verdicts in a standards library: give it with --library DB");
+                }
+                if (!options->batch.empty() && !options->record) throw UsageError("--batch labels what --record keeps");
+                if (ValidUtf8Text(options->batch) != options->batch) {
+                    throw UsageError("--batch " + Quoted(options->batch) + ": a label of UTF-8 text without control characters");
+                }
+                if (options->library.path.empty()) {
+                    return RunQc(*options, std::make_unique<FileStandards>(options->standards, input), nullptr);
+                }
+                auto library = std::make_unique<LibraryStandards>(options->library, options->standard);
+                std::unique_ptr<VerdictRecord> record;
+                if (options->record) record = std::make_unique<VerdictRecord>(library->Store(), options->batch);
+                VerdictRecord* recorder = record.get();
+                return RunQc(*options, std::move(library), recorder);
             }};
 }
 

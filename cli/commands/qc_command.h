@@ -52,6 +52,10 @@ public:
     virtual std::vector<std::string> Files() const = 0;
     // Adds every standard (spektrel_qc_add_standards) to the open comparison.
     virtual void AddTo(SpektrelQcComparison* comparison) = 0;
+    // The illuminants and observer the standards carry ("D65/10,A/10", the
+    // primary first), which a run takes when its command line names none;
+    // "" for none.
+    virtual std::string IlluminantSet() const { return ""; }
     // The earlier verdicts of the standards with these ids, for the
     // report's trend chart; a file has none.
     virtual std::vector<QcHistorySeries> History(const std::vector<std::string>& standardIds) {

@@ -124,12 +124,15 @@ std::string SampleWhere(const SampleIdentity& sample) {
     return text;
 }
 
-// 97 values from 300 nm in 5 nm steps for _RegUserIlluminant.
-IlluminantSpd ReadUserIlluminant(const std::string& path) {
+// 97 values from 300 nm in 5 nm steps for _RegUserIlluminant, resampled as the command's spectra are.
+IlluminantSpd ReadUserIlluminant(const std::string& path, const SpectraOptions& input) {
     std::vector<float> power;
     std::string note;
+    readers::ResampleOptions resample;
+    resample.rule = input.resample;
+    resample.extend = input.extend;
     try {
-        power = readers::ReadUserIlluminant(path, {}, {}, &note);
+        power = readers::ReadUserIlluminant(path, {}, resample, &note);
     } catch (const readers::ReadError& error) {
         throw FileError(error);
     }

@@ -99,9 +99,10 @@ private:
 // "file: sample 'A1' ('white'), line 9"
 std::string SampleWhere(const SampleIdentity& sample);
 
-// A user illuminant: one relative spectral power distribution at 300..780 nm
-// in 5 nm steps, as id 14, checked for finite, non-negative, not all-zero values.
-IlluminantSpd ReadUserIlluminant(const std::string& path);
+// A user illuminant: one relative spectral power distribution resampled onto
+// 300..780 nm in 5 nm steps by the command's --resample and --extend, as id
+// 14, checked for finite, non-negative, not all-zero values.
+IlluminantSpd ReadUserIlluminant(const std::string& path, const SpectraOptions& input);
 
 }  // namespace spektrel::cli
 

@@ -299,3 +299,16 @@ def compare(standards, samples, tolerances=None, illuminants="D65", observer=10,
 
 # The standards library (spektrel.qc.StandardsLibrary) over the same C
 # interface is added below by its own module section.
+
+
+# The standards library (standards with their tolerances and recorded
+# verdicts in one SQLite file), over the same C interface.
+from ._standards import (  # noqa: E402
+    Standard,
+    StandardHistory,
+    StandardsLibrary,
+    StandardsLibraryError,
+    default_library_path,
+)
+
+__all__ += ["StandardsLibrary", "StandardsLibraryError", "Standard", "StandardHistory", "default_library_path"]

@@ -21,9 +21,9 @@ def _flat(path):
 
 def test_the_white_points_are_what_the_library_gives(lib):
     path = os.path.join(SOURCE_ROOT, "tools", "measure_f12_note.py")
-    spec = importlib.util.spec_from_file_location("measure_f12_note", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("measure_f12_note", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     try:
         measured = module.measure()
     finally:

@@ -135,11 +135,11 @@ extern "C" SPEKTREL_QC_API int32_t spektrel_qc_standard_limit(const SpektrelQcCo
     }
     const Comparison& c = *comparison->comparison;
     try {
-        const spektrel::qc::ColumnSpec spec = spektrel::qc::ParseColumn(column, c.context);
+        const spektrel::qc::ColumnSpec parsed = spektrel::qc::ParseColumn(column, c.context);
         bool found = false;
         double tightest = 0.0;
         for (const spektrel::qc::Bound& bound : c.BoundsOf(c.standards[static_cast<std::size_t>(standard)])) {
-            if (!bound.column.SameAs(spec)) continue;
+            if (!bound.column.SameAs(parsed)) continue;
             double value = 0.0;
             if (bound.kind == spektrel::qc::BoundKind::AtMost || bound.kind == spektrel::qc::BoundKind::Below) {
                 value = bound.high;
@@ -227,14 +227,14 @@ extern "C" SPEKTREL_QC_API int32_t spektrel_qc_tolerance_contour(SpektrelQcCompa
         if (column == nullptr || standardLab == nullptr || ab == nullptr || points < 1 || !(limit > 0.0)) {
             throw QcError(SPEKTREL_QC_ERR_ARGUMENT, "a null pointer, no points or a limit that is not positive");
         }
-        const spektrel::qc::ColumnSpec spec = spektrel::qc::ParseColumn(column, c.context);
+        const spektrel::qc::ColumnSpec parsed = spektrel::qc::ParseColumn(column, c.context);
         using spektrel::qc::Quantity;
-        if ((spec.quantity != Quantity::DeltaEab && spec.quantity != Quantity::Cmc &&
-             spec.quantity != Quantity::DeltaE94 && spec.quantity != Quantity::DeltaE00) ||
-            spec.illuminant != 0) {
+        if ((parsed.quantity != Quantity::DeltaEab && parsed.quantity != Quantity::Cmc &&
+             parsed.quantity != Quantity::DeltaE94 && parsed.quantity != Quantity::DeltaE00) ||
+            parsed.illuminant != 0) {
             throw QcError(SPEKTREL_QC_ERR_USAGE, std::string("column ") + column + ": a contour needs a total under the primary");
         }
-        spektrel::qc::ToleranceContour(c, spec, spektrel::qc::Lab{standardLab[0], standardLab[1], standardLab[2]},
+        spektrel::qc::ToleranceContour(c, parsed, spektrel::qc::Lab{standardLab[0], standardLab[1], standardLab[2]},
                                        limit, points, ab);
     });
 }

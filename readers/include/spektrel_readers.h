@@ -124,7 +124,7 @@ SPEKTREL_READERS_API const double* spektrel_readers_sample_values(const spektrel
 #define SPEKTREL_READERS_RESAMPLE_AUTOMATIC 0 /* point for reflectance, band for power */
 #define SPEKTREL_READERS_RESAMPLE_POINT 1     /* the value at each grid point */
 #define SPEKTREL_READERS_RESAMPLE_BAND 2      /* the triangular band of the grid's step around each point */
-#define SPEKTREL_READERS_RESAMPLE_INTERPOLATION 3 /* cubic Lagrange through the four nearest wavelengths */
+#define SPEKTREL_READERS_RESAMPLE_INTERPOLATION 3 /* cubic Lagrange (reflectance) or linear (power) interpolation */
 
 /* How later grids are resampled: `rule` a request above, `extend_nm` the most
  * nm the file's range may be extended at either end with the nearest value

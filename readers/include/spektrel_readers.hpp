@@ -194,9 +194,11 @@ enum class ResampleRule {
     // keeps the power of emission lines between grid points: the reading of
     // light sources and illuminants.
     Band,
-    // Cubic Lagrange interpolation through the four measured wavelengths
-    // nearest each grid point (CIE 167, ASTM E2022): grids coarser than the
-    // grid's step (up to kLargestStep), offset from it, or uneven.
+    // Interpolation for grids coarser than the grid's step (up to
+    // kLargestStep), offset from it, or uneven: cubic Lagrange through the
+    // four measured wavelengths nearest each grid point (CIE 167, ASTM E2022)
+    // for reflectance, linear between the two nearest for power (a cubic
+    // dips below zero beside an emission line).
     Interpolation,
 };
 

@@ -116,8 +116,9 @@ void Reader::State::DecideScale() {
     Sample sample;
     while (ahead.size() < Limits::kScaleLookahead && Pull(sample)) ahead.push_back(std::move(sample));
     const bool all = ahead.size() < Limits::kScaleLookahead;
-    const std::string of = all ? "of its " + std::to_string(ahead.size()) + " samples"
-                               : "of its first " + std::to_string(ahead.size()) + " samples";
+    const std::string count = std::to_string(ahead.size()) + (ahead.size() == 1 ? " sample" : " samples");
+    const std::string of = all ? "of its " + count
+                               : "of its first " + count;
     decision.source = ScaleSource::DataRange;
     // Above 1 and up to 2 either scale could hold: a factor above 1 is the
     // emission of an optical brightener, which lies in 400 to 500 nm; above 1
@@ -126,7 +127,10 @@ void Reader::State::DecideScale() {
     const bool percent = largest > kLargestFactor || (ambiguous && largestOutsideBrighteners > 1.0);
     decision.divisor = percent ? 100.0 : 1.0;
     decision.note = ScaleName(decision.divisor) + ": the file declares no scale, and the largest value " + of +
-                    " is " + ShortNumber(largest) + (largest > kLargestFactor ? ", above 2" : ", at most 2");
+                    " is " + ShortNumber(largest) +
+                    (largest > kLargestFactor ? ", above 2"
+                     : percent                ? ", above 1 outside 400 to 500 nm (where only an optical brightener emits)"
+                                              : ", at most 2");
     if (ambiguous) {
         ambiguityWarned = true;
         const std::string both = "as factors the samples reflect up to " + ShortNumber(largest * 100.0) +

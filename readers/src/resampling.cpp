@@ -1,6 +1,6 @@
 // Spectra on the grid a computation needs: each grid point a fixed weighting
 // of the file's own values (the value at the point, a triangular band, or
-// cubic Lagrange interpolation), with the range extended by the nearest
+// interpolation: cubic Lagrange for reflectance, linear for power), with the range extended by the nearest
 // measured value where the file stops short.
 #include <algorithm>
 #include <cfloat>
@@ -204,6 +204,16 @@ Resampler::Resampler(const FileInfo& info, const Grid& grid, const ResampleOptio
             }
         } else if (exact != std::string::npos) {
             add(exact, 1.0);
+        } else if (options.power) {
+            // Power: linear between w[i] < g < w[i + 1]. A cubic through an
+            // emission line swings below zero beside it (a 10 nm lamp on the
+            // 5 nm grid of a user illuminant), which no light has; the linear
+            // form keeps power that is not negative so, as CIE 15 has for
+            // its own illuminant tables at finer steps.
+            const std::size_t i = nearestColumn(g);
+            const double t = (g - w[i]) / (w[i + 1] - w[i]);
+            add(i, 1.0 - t);
+            add(i + 1, t);
         } else {
             // Interpolation between w[i] < g < w[i + 1], on the four nodes
             // around that interval (fewer when the file has fewer).
@@ -233,8 +243,10 @@ Resampler::Resampler(const FileInfo& info, const Grid& grid, const ResampleOptio
                      "(--resample point for the value at each point)";
             break;
         case ResampleRule::Interpolation:
-            note_ += "cubic Lagrange interpolation through the " + std::to_string(std::min<std::size_t>(4, w.size())) +
-                     " nearest wavelengths";
+            note_ += options.power ? std::string("linear interpolation between the two nearest wavelengths, which "
+                                                 "keeps power from swinging below zero beside emission lines")
+                                   : "cubic Lagrange interpolation through the " +
+                                         std::to_string(std::min<std::size_t>(4, w.size())) + " nearest wavelengths";
             if (options.rule) note_ += " (a coarser, offset or uneven grid is interpolated whatever rule is asked)";
             break;
     }

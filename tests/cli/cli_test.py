@@ -380,6 +380,28 @@ class ColorTests(ToolTestCase):
             self.assertEqual(tuple(f32(float(row[k])) for k in ("LAB_L", "LAB_A", "LAB_B")),
                              tuple(f32(v) for v in expected), sample_id)
 
+    def test_user_illuminant_range_is_extended_as_far_as_extend_allows(self):
+        # A lamp measured from 380 nm lacks 80 nm of the 300 nm start: refused
+        # by default, naming --extend, and read with it (the values below 380 nm
+        # those at 380 nm), as the command's spectra are.
+        with open(fixture("user_illuminant_d65.csv"), encoding="utf-8") as handle:
+            rows = [row for row in csv.DictReader(handle) if float(row["nm"]) >= 380]
+        short = os.path.join(self.temporary, "lamp_380.csv")
+        with open(short, "w", encoding="utf-8") as handle:
+            handle.write("nm,D65\n" + "".join(f"{row['nm']},{row['D65']}\n" for row in rows))
+        command = ["color", fixture("samples_percent.cgats"), "--illuminant", "USER", "--user-illuminant", short,
+                   "--format", "csv"]
+        refused = self.fails(1, *command)
+        self.assertIn("--extend 80", refused.stderr)
+        accepted = csv_rows(self.ok(*command, "--extend", "80").stdout)
+        power = [f32(float(rows[0]["D65"]))] * 16 + [f32(float(row["D65"])) for row in rows]
+        self.assertEqual(self.library.register_user_illuminant(power), 0)
+        for row, (sample_id, _, values) in zip(accepted, read_cgats_spectra(fixture("samples_percent.cgats"))):
+            code, expected = self.library.color(values, 0, 1, 14)
+            self.assertEqual(code, 0)
+            self.assertEqual(tuple(f32(float(row[k])) for k in ("LAB_L", "LAB_A", "LAB_B")),
+                             tuple(f32(v) for v in expected), sample_id)
+
     def test_scale_is_decided_per_file_and_an_override_is_checked(self):
         # Without --scale each file's range decides, with a note; one run reads a percent and a factor file.
         result = self.ok("color", fixture("samples_percent.cgats"), fixture("samples_factor.csv"), "--format", "csv")

@@ -363,6 +363,9 @@ class ScaleTests(ToolTestCase):
                 self.assertRegex(result.stderr, "warning: .*%s: the largest value is .* which could be either scale: "
                                  "as factors .* as percent .*%s" % (name, reading))
                 self.assertIn("--scale", result.stderr)
+                # The note gives the reason of the reading it names, for one sample in the singular.
+                self.assertIn("of its 1 sample is", result.stderr)
+                self.assertIn("above 1 outside 400 to 500 nm" if "percent" in reading else "at most 2", result.stderr)
                 self.assertTrue(low < float(csv_rows(result.stdout)[0]["LAB_L"]) < high, result.stdout)
                 # The user's scale decides without a warning.
                 decided = self.ok("color", path, "--scale", "factor" if "factors" in reading else "percent")

@@ -278,5 +278,35 @@ TEST(UserIlluminant, AFinerGridIsReadByTheBand) {
     EXPECT_TRUE(Mentions(note, {"300 to 780 nm in 1 nm steps (481 values)", "the 5 nm triangular band"}));
 }
 
+// A 10 nm illuminant reaches the 5 nm grid by linear interpolation: beside a
+// line the power stays between its neighbours, where a cubic would give
+// -0.875 at 525 and 555 nm, and the nodes keep their values. Reflectance on the same
+// grid stays cubic.
+TEST(UserIlluminant, ACoarserGridIsInterpolatedLinearlyAndStaysPositive) {
+    std::string text = "nm,U\n";
+    for (int w = 300; w <= 780; w += 10) text += std::to_string(w) + "," + (w == 540 ? "31" : "1") + "\n";
+    const testing::TemporaryDirectory directory;
+    std::string note;
+    const std::vector<float> power = ReadUserIlluminant(directory.Write("lamp_10nm.csv", text), {}, {}, &note);
+    ASSERT_EQ(power.size(), 97u);
+    for (std::size_t i = 0; i < power.size(); ++i) EXPECT_GE(power[i], 1.0f) << 300 + 5 * i << " nm";
+    EXPECT_EQ(power[45], 1.0f);   // 525 nm
+    EXPECT_EQ(power[46], 1.0f);   // 530 nm
+    EXPECT_EQ(power[47], 16.0f);  // 535 nm
+    EXPECT_EQ(power[48], 31.0f);  // 540 nm
+    EXPECT_EQ(power[49], 16.0f);  // 545 nm
+    EXPECT_EQ(power[51], 1.0f);   // 555 nm
+    EXPECT_TRUE(Mentions(note, {"300 to 780 nm in 10 nm steps (49 values) read on 300 to 780 nm in 5 nm steps by "
+                                "linear interpolation between the two nearest wavelengths"}));
+    // The same weights on the colour grid from 20 nm power; cubic for reflectance.
+    ResampleOptions asPower;
+    asPower.power = true;
+    const std::vector<double> w20 = Range(380, 740, 20);
+    const std::vector<double> line = Evaluated(w20, [](double w) { return w == 540 ? 31.0 : 1.0; });
+    EXPECT_DOUBLE_EQ(Resampled(w20, line, asPower)[15], 16.0);  // 530 nm
+    EXPECT_DOUBLE_EQ(Resampled(w20, line, asPower)[14], 1.0);   // 520 nm
+    EXPECT_LT(Resampled(w20, line)[13], 0.0);                   // 510 nm: the cubic's swing
+}
+
 }  // namespace
 }  // namespace spektrel::readers
