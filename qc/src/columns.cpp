@@ -1,11 +1,11 @@
 // Column names: what a tolerance or a column list may name, and the default list.
-#include <charconv>
 #include <cmath>
 
 #include "qc_internal.h"
 #include "spektrel.h"
 #include "spektrel_host.h"
 #include "spektrel_readers_text.hpp"
+#include "standards_library.h"  // ShortestText
 
 namespace spektrel::qc {
 namespace {
@@ -61,7 +61,7 @@ std::string KnownNames() {
 // "l:c" or "kL:kC:kH" of the first `count` factors.
 std::string FactorList(const std::array<double, 3>& factors, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? ":" : "") + CanonicalNumber(factors[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < count; ++i) text += (i ? ":" : "") + ShortestText(factors[static_cast<std::size_t>(i)]);
     return text;
 }
 
@@ -93,14 +93,6 @@ void NameColumn(ColumnSpec& column, const ColumnContext& context) {
 }
 
 }  // namespace
-
-// The shortest text that reads back to the same double (std::to_chars): two
-// bounds or factors that differ are never written alike.
-std::string CanonicalNumber(double value) {
-    char text[32];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 // The host rule of the factors, so that a tolerance and the tool's options refuse the same values.
 void CheckFactors(int32_t formula, const std::array<double, 3>& factors, const char* what) {

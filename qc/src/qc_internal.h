@@ -67,10 +67,6 @@ struct ColumnContext {
     std::array<double, 3> ciede2000{1.0, 1.0, 1.0};
 };
 
-// A bound's or a factor's number in canonical texts: the shortest that reads
-// back to the same value ("1", "0.8", "1.0000001", "1e+30").
-std::string CanonicalNumber(double value);
-
 // The factors of a DeltaEFormula by the host rule (positive, finite); QcError(USAGE) saying which otherwise.
 void CheckFactors(int32_t formula, const std::array<double, 3>& factors, const char* what);
 

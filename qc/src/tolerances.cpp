@@ -3,6 +3,7 @@
 
 #include "qc_internal.h"
 #include "spektrel_readers_text.hpp"
+#include "standards_library.h"  // ShortestText
 
 namespace spektrel::qc {
 namespace {
@@ -67,7 +68,7 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
         if (*low > *high) return refuse("the range's low end is above its high end");
         bound.low = *low;
         bound.high = *high;
-        bound.text = bound.column.name + "=" + CanonicalNumber(*low) + ".." + CanonicalNumber(*high);
+        bound.text = bound.column.name + "=" + ShortestText(*low) + ".." + ShortestText(*high);
         return bound;
     }
     const std::optional<double> number = ParseDecimal(value);
@@ -78,7 +79,7 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
     } else {
         bound.low = *number;
     }
-    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + CanonicalNumber(*number);
+    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + ShortestText(*number);
     return bound;
 }
 
