@@ -1,6 +1,6 @@
 """Builds the Python package with the Spektrel libraries inside it.
 
-The libraries the binding loads (libspektrel, the batch, reader and host
+The libraries the binding loads (libspektrel, the batch, reader, host and QC
 libraries) are compiled by the project's own CMake during the build, from the
 checkout this folder belongs to or, in a source distribution, from the copy
 of the C++ sources it carries (native/), and put beside the package's
@@ -33,9 +33,9 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 # What a source distribution needs of the checkout to build the libraries.
 NATIVE_PARTS = ("CMakeLists.txt", "CMakePresets.json", "cmake", "include", "src", "data", "support",
-                "batch", "readers", "host")
+                "batch", "readers", "host", "qc")
 NATIVE_COPY = "native"
-LIBRARIES = ("spektrel", "spektrel_batch", "spektrel_readers", "spektrel_host")
+LIBRARIES = ("spektrel", "spektrel_batch", "spektrel_readers", "spektrel_host", "spektrel_qc")
 
 
 def _source_tree():

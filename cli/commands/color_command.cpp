@@ -92,7 +92,7 @@ int RunColor(const ColorCommandOptions& options) {
     const std::vector<const ColorSpaceChoice*> spaces =
         ChosenSpaces(source ? options.source : options.spaces, source);
     Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     if (source) {
         colorimetry.illuminant = SPEKTREL_ILLUMINANT_LIGHT_SOURCE;
         // CIE 15 computes a light source's chromaticity and correlated colour
@@ -110,6 +110,7 @@ int RunColor(const ColorCommandOptions& options) {
     RefuseOutputOverInputs(options.output.output, inputs);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = Title(spaces, conditions, options.files);
     if (!source) table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));
     table.keywords.emplace_back("OBSERVER", ObserverDegrees(colorimetry.observer) + " degree");
@@ -125,10 +126,27 @@ int RunColor(const ColorCommandOptions& options) {
                 ColorsOfSpectra(chunk.Run(), spaces[k]->colorSpace, colorimetry.observer,
                                 colorimetry.illuminant, threads, colors[k]);
             }
+            // The cells in slices on the threads; the messages after, in the order of the samples.
+            const std::size_t first = table.rows.size();
+            table.AddRows(chunk.Size(), [&](std::size_t begin, std::size_t end) {
+                for (std::size_t row = begin; row < end; ++row) {
+                    const std::size_t s = row - first;
+                    SetSampleCells(table, sampleColumns, row, chunk.samples[s]);
+                    for (std::size_t k = 0; k < spaces.size(); ++k) {
+                        if (colors[k].codes[s] != RESULT_OK) continue;
+                        const SpektrelBatchColor& color = colors[k].values[s];
+                        const float values[3] = {color.value1, color.value2, color.value3};
+                        for (int v = 0; v < 3; ++v) {
+                            // The library marks "no temperature" with the largest float.
+                            if (values[v] != SPEKTREL_NO_VALUE) {
+                                table.SetNumber(row, spaceColumns[k][static_cast<std::size_t>(v)], values[v]);
+                            }
+                        }
+                    }
+                }
+            });
             for (std::size_t s = 0; s < chunk.Size(); ++s) {
                 const SampleIdentity& sample = chunk.samples[s];
-                const std::size_t row = table.AddRow();
-                SetSampleCells(table, sampleColumns, row, sample);
                 for (std::size_t k = 0; k < spaces.size(); ++k) {
                     if (colors[k].codes[s] != RESULT_OK) {
                         diagnostics().SampleError(SampleWhere(sample) + ": " + spaces[k]->option + ": " +
@@ -136,17 +154,8 @@ int RunColor(const ColorCommandOptions& options) {
                         continue;
                     }
                     const SpektrelBatchColor& color = colors[k].values[s];
-                    const float values[3] = {color.value1, color.value2, color.value3};
-                    bool noTemperature = false;
-                    for (int v = 0; v < 3; ++v) {
-                        // The library marks "no temperature" with the largest float.
-                        if (values[v] == SPEKTREL_NO_VALUE) {
-                            noTemperature = true;
-                            continue;
-                        }
-                        table.SetNumber(row, spaceColumns[k][static_cast<std::size_t>(v)], values[v]);
-                    }
-                    if (noTemperature) {
+                    if (color.value1 == SPEKTREL_NO_VALUE || color.value2 == SPEKTREL_NO_VALUE ||
+                        color.value3 == SPEKTREL_NO_VALUE) {
                         samplesWithoutTemperature++;
                         diagnostics().Note(
                             SampleWhere(sample) +

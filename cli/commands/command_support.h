@@ -16,6 +16,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace spektrel::cli {
@@ -42,6 +43,9 @@ struct InputOptions {
     double extend = readers::ResampleOptions{}.extend;
 };
 
+// Makes an -o option refuse an empty value: a file name, or - for standard output.
+void RefuseEmptyOutputName(CLI::Option& option);
+
 // Adds --format, --output and --quiet to a command.
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
 
@@ -54,8 +58,10 @@ void AddSpectraFiles(CLI::App& command, std::vector<std::string>& files);
 // Adds --scale, --color-specification, --resample and --extend to a command that reads spectra files.
 void AddInputOptions(CLI::App& command, InputOptions& input);
 
-// The checked input options; UsageError for an unknown scale or rule, or a negative extension.
-SpectraOptions ResolveInput(const InputOptions& input);
+// The checked input options; UsageError for an unknown scale or rule, or a
+// negative extension. `threads` also parse the rows of each file (a command
+// without --threads reads on one).
+SpectraOptions ResolveInput(const InputOptions& input, Threads threads = Threads{1});
 
 // Adds --threads to a command that computes through the batch library.
 void AddThreadsOption(CLI::App& command, int& threads);
@@ -112,7 +118,8 @@ std::optional<ValueScale> ParseValueScale(const std::string& name);
 // else takes it) without touching any file.
 Colorimetry ResolveColorimetry(const ColorimetryOptions& options);
 
-// The input files as titles name them, comma separated; "-" is "standard input".
+// The input files as titles name them, comma separated ("-" is "standard
+// input"); a list longer than 240 bytes becomes "N files, FIRST to LAST" (or "N files").
 std::string InputNames(const std::vector<std::string>& files);
 
 // Reads and registers the user illuminant when the selection names it.

@@ -27,12 +27,13 @@ struct DensityCommandOptions {
 // Red, green, blue and visual densities of one status for every spectrum.
 int RunDensity(const DensityCommandOptions& options) {
     ParseOutputFormat(options.output.format);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     const int32_t densityStatus = ResolveDensityStatus(options.status);
     const Threads threads = ResolveThreads(options.threads);
     RefuseOutputOverInputs(options.output.output, options.files);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = "Status " + std::to_string(densityStatus) + " densities of " + InputNames(options.files);
     table.keywords.emplace_back("DENSITY_STATUS", std::to_string(densityStatus));
     const SampleColumns sampleColumns = AddSampleColumns(table, options.files.size() > 1);

@@ -27,7 +27,7 @@ struct IndexCommandOptions {
 int RunIndex(const IndexCommandOptions& options) {
     ParseOutputFormat(options.output.format);
     const Colorimetry colorimetry = ResolveColorimetry(options.colorimetry);
-    const SpectraOptions input = ResolveInput(options.input);
+    const SpectraOptions input = ResolveInput(options.input, ResolveThreads(options.threads));
     if (!WhitenessAccepts(colorimetry.illuminant)) {
         throw UsageError("--illuminant: CIE whiteness and tint are defined for C, D50 and D65 only, not " +
                          IlluminantName(colorimetry.illuminant));
@@ -37,6 +37,7 @@ int RunIndex(const IndexCommandOptions& options) {
     RefuseOutputOverInputs(options.output.output, options.files);
     ResultOutput output(ParseOutputFormat(options.output.format), options.output.output);
     ResultTable table;
+    table.formatThreads = threads.count;
     table.title = "ISO brightness (R457), CIE whiteness and tint of " + InputNames(options.files) + " (" +
                   colorimetry.Label() + ")";
     table.keywords.emplace_back("ILLUMINANT", IlluminantName(colorimetry.illuminant));

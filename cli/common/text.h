@@ -25,6 +25,8 @@ using readers::Trim;
 std::vector<std::string> Split(std::string_view text, char separator);
 // A number written with the fewest digits that read back as the same float.
 std::string ShortestFloat(float value);
+// The same appended to `out`, without a string of its own.
+void AppendShortestFloat(std::string& out, float value);
 // The text as valid UTF-8 without control characters: every byte that does
 // not begin a well-formed sequence (a stray continuation byte, an overlong
 // form, a surrogate, a code point above U+10FFFF, a cut sequence) and every

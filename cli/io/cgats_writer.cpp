@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 
 #include "common/text.h"
@@ -69,15 +70,25 @@ std::string CgatsHead(const ResultTable& table, std::size_t totalRows) {
 }
 
 // One data line per row; CGATS has no empty value, so NaN marks one that could not be computed.
-std::string CgatsRows(const ResultTable& table) {
+std::string CgatsRows(const ResultTable& table, std::size_t begin, std::size_t end) {
     std::string out;
-    for (const std::vector<Cell>& row : table.rows) {
+    end = std::min(end, table.rows.size());
+    for (std::size_t r = begin; r < end; ++r) {
+        const std::vector<Cell>& row = table.rows[r];
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             if (c != 0) out += '\t';
             const Cell& cell = row[c];
-            out += !cell.present              ? std::string("NaN")
-                   : table.columns[c].numeric ? ShortestFloat(cell.number)
-                                              : CgatsString(cell.text);
+            if (!cell.present) {
+                out += "NaN";
+            } else if (table.columns[c].numeric) {
+                AppendShortestFloat(out, cell.number);
+            } else if (IsPlainText(cell.text, "\"")) {
+                out += '"';
+                out += cell.text;
+                out += '"';
+            } else {
+                out += CgatsString(cell.text);
+            }
         }
         out += '\n';
     }

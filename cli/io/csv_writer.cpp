@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "common/text.h"
 #include "io/result_table.h"
 
@@ -17,6 +19,15 @@ std::string CsvField(const std::string& raw) {
     return quoted + "\"";
 }
 
+// CsvField appended to the row.
+void AppendCsvField(std::string& out, const std::string& raw) {
+    if (IsPlainText(raw, ",\"")) {
+        out += raw;
+    } else {
+        out += CsvField(raw);
+    }
+}
+
 }  // namespace
 
 // The header line of field names.
@@ -30,14 +41,20 @@ std::string CsvHead(const ResultTable& table) {
 }
 
 // One line per row; an absent value is an empty field.
-std::string CsvRows(const ResultTable& table) {
+std::string CsvRows(const ResultTable& table, std::size_t begin, std::size_t end) {
     std::string out;
-    for (const std::vector<Cell>& row : table.rows) {
+    end = std::min(end, table.rows.size());
+    for (std::size_t r = begin; r < end; ++r) {
+        const std::vector<Cell>& row = table.rows[r];
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             if (c != 0) out += ',';
             const Cell& cell = row[c];
             if (!cell.present) continue;
-            out += table.columns[c].numeric ? ShortestFloat(cell.number) : CsvField(cell.text);
+            if (table.columns[c].numeric) {
+                AppendShortestFloat(out, cell.number);
+            } else {
+                AppendCsvField(out, cell.text);
+            }
         }
         out += "\r\n";
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,13 +22,24 @@ std::string JsonString(const std::string& raw) {
     return out + "\"";
 }
 
-// A JSON value for one cell: null where no value could be computed, and for
-// non-finite numbers, which JSON cannot hold.
-std::string JsonValue(const Column& column, const Cell& cell) {
-    if (!cell.present) return "null";
-    if (!column.numeric) return JsonString(cell.text);
-    if (!std::isfinite(cell.number)) return "null";
-    return ShortestFloat(cell.number);
+// A JSON value for one cell, appended: null where no value could be
+// computed, and for non-finite numbers, which JSON cannot hold.
+void AppendJsonValue(std::string& out, const Column& column, const Cell& cell) {
+    if (!cell.present) {
+        out += "null";
+    } else if (!column.numeric) {
+        if (IsPlainText(cell.text, "\"\\")) {
+            out += '"';
+            out += cell.text;
+            out += '"';
+        } else {
+            out += JsonString(cell.text);
+        }
+    } else if (!std::isfinite(cell.number)) {
+        out += "null";
+    } else {
+        AppendShortestFloat(out, cell.number);
+    }
 }
 
 }  // namespace
@@ -44,7 +56,7 @@ std::string JsonHead(const ResultTable& table) {
 }
 
 // One object per row, separated from the rows written before.
-std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
+std::string JsonRows(const ResultTable& table, std::size_t rowsBefore, std::size_t begin, std::size_t end) {
     // The keys are the same in every row: quoted once per chunk.
     std::vector<std::string> keys;
     keys.reserve(table.columns.size());
@@ -52,11 +64,12 @@ std::string JsonRows(const ResultTable& table, std::size_t rowsBefore) {
         keys.push_back((c != 0 ? ", " : "") + JsonString(table.columns[c].key) + ": ");
     }
     std::string out;
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    end = std::min(end, table.rows.size());
+    for (std::size_t r = begin; r < end; ++r) {
         out += r + rowsBefore == 0 ? "\n    {" : ",\n    {";
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             out += keys[c];
-            out += JsonValue(table.columns[c], table.rows[r][c]);
+            AppendJsonValue(out, table.columns[c], table.rows[r][c]);
         }
         out += "}";
     }

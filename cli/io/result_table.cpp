@@ -1,5 +1,15 @@
 #include "result_table.h"
 
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "spektrel_readers_threads.hpp"
+
 namespace spektrel::cli {
 
 // Appends a column definition; rows added before it get an absent cell.
@@ -15,6 +25,51 @@ std::size_t ResultTable::AddRow(const std::string& group) {
     rows.emplace_back(columns.size());
     rowGroups.push_back(group);
     return rows.size() - 1;
+}
+
+namespace {
+
+// Rows a thread formats or fills at least: fewer are not worth its start.
+constexpr std::size_t kRowsPerSlice = 2048;
+
+// Calls work(begin, end) over slices of [0, count) on up to `threads` threads
+// (0: every core), which wait between calls; the first fault is raised here.
+void ForEachSlice(int threads, std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
+    const std::size_t slices = std::min(
+        readers::ResolveThreadCount(threads > 0 ? static_cast<std::size_t>(threads) : 0), count / kRowsPerSlice);
+    if (slices <= 1) {
+        work(0, count);
+        return;
+    }
+    static std::unique_ptr<readers::PieceWorkers> workers;
+    if (!workers || workers->Threads() != slices) workers = std::make_unique<readers::PieceWorkers>(slices);
+    std::vector<std::exception_ptr> faults(slices);
+    workers->Run(slices, [&](std::size_t i) {
+        try {
+            work(count * i / slices, count * (i + 1) / slices);
+        } catch (...) {
+            faults[i] = std::current_exception();  // out of memory: raised on the calling thread
+        }
+    });
+    for (const std::exception_ptr& fault : faults) {
+        if (fault) std::rethrow_exception(fault);
+    }
+}
+
+}  // namespace
+
+// The rows come empty and get their cells in the slices, so that their
+// storage is also made on many threads.
+std::size_t ResultTable::AddRows(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fill) {
+    const std::size_t first = rows.size();
+    rows.resize(first + count);
+    rowGroups.resize(first + count);
+    const std::size_t width = columns.size();
+    ForEachSlice(formatThreads, count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = first + begin; r < first + end; ++r) rows[r].resize(width);
+        fill(first + begin, first + end);
+    });
+    return first;
 }
 
 void ResultTable::SetText(std::size_t row, std::size_t column, const std::string& text) {
@@ -52,15 +107,43 @@ std::string FormatHead(const ResultTable& table, OutputFormat format, std::size_
     return "";
 }
 
-// The rows the table holds now, in a machine-readable format.
-std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
+namespace {
+
+// The rows [begin, end) in a machine-readable format.
+std::string FormatRowRange(const ResultTable& table, OutputFormat format, std::size_t rowsBefore, std::size_t begin,
+                           std::size_t end) {
     switch (format) {
-        case OutputFormat::Csv: return CsvRows(table);
-        case OutputFormat::Json: return JsonRows(table, rowsBefore);
-        case OutputFormat::Cgats: return CgatsRows(table);
+        case OutputFormat::Csv: return CsvRows(table, begin, end);
+        case OutputFormat::Json: return JsonRows(table, rowsBefore, begin, end);
+        case OutputFormat::Cgats: return CgatsRows(table, begin, end);
         case OutputFormat::Table: break;
     }
     return "";
+}
+
+}  // namespace
+
+// The rows the table holds now, in a machine-readable format: a large table
+// in slices on formatThreads threads, put together in order. Each row's
+// text depends on nothing but the row and its index, so the slices join
+// into the text one thread writes.
+std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
+    const std::size_t rows = table.rows.size();
+    std::vector<std::pair<std::size_t, std::string>> slices;
+    std::mutex mutex;
+    ForEachSlice(table.formatThreads, rows, [&](std::size_t begin, std::size_t end) {
+        std::string text = FormatRowRange(table, format, rowsBefore, begin, end);
+        const std::lock_guard<std::mutex> lock(mutex);
+        slices.emplace_back(begin, std::move(text));
+    });
+    std::sort(slices.begin(), slices.end());
+    if (slices.size() == 1) return std::move(slices.front().second);
+    std::size_t size = 0;
+    for (const auto& slice : slices) size += slice.second.size();
+    std::string text;
+    text.reserve(size);
+    for (const auto& slice : slices) text += slice.second;
+    return text;
 }
 
 // The end of a machine-readable format.
@@ -78,6 +161,13 @@ std::string FormatTail(const ResultTable& table, OutputFormat format, std::size_
         case OutputFormat::Table: break;
     }
     return "";
+}
+
+bool IsPlainText(const std::string& text, const char* special) {
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E || std::strchr(special, c) != nullptr) return false;
+    }
+    return true;
 }
 
 }  // namespace spektrel::cli

@@ -14,6 +14,7 @@ namespace {
 readers::Options ReaderOptions(SpectrumKind kind, const SpectraOptions& given) {
     readers::Options options;
     options.colorSpecification = given.colorSpecification;
+    options.threads = given.threads;
     // Light-source power has no reflectance scale: the reader takes it as
     // written, without a scale decision or warnings about one.
     options.reflectance = kind == SpectrumKind::Reflectance;

@@ -54,6 +54,7 @@ struct SpectraOptions {
     std::string colorSpecification;   // --color-specification: CxF3 Id or condition (M0 ... M3)
     std::optional<readers::ResampleRule> resample;  // --resample point|band: for finer grids
     double extend = readers::ResampleOptions{}.extend;  // --extend NM: the most nm a range is extended at either end
+    std::size_t threads = 1;          // --threads: parse the rows of a file on this many (0: every core)
 };
 
 // One file of spectra ("-" is standard input), read chunk by chunk. The scale

@@ -13,11 +13,13 @@ checkout, the system loader.
 
 import collections
 import ctypes
+import io
 import os
 import warnings
 
 from . import _library
 from .calibration import SPECTRUM_WAVELENGTHS
+from .color import _check_threads
 from .records import SPECTRUM_BANDS
 
 __all__ = ["MeasurementFileError", "MeasurementFileWarning", "Spectra", "read_spectra", "readers_library"]
@@ -28,9 +30,14 @@ ENVIRONMENT_VARIABLE = "SPEKTREL_READERS_LIBRARY"
 GRID_START, GRID_END, GRID_STEP = 380.0, 730.0, 10.0
 
 _FORMATS = {0: "automatic", 1: "CGATS", 2: "ArgyllCMS", 3: "CSV", 4: "CxF3"}
+_RESAMPLING_RULES = {1: "point", 2: "band", 3: "interpolation"}
 _FORMAT_CODES = {"cgats": 1, "argyll": 2, "argyllcms": 2, "csv": 3, "cxf3": 4, "cxf": 4}
 _SCALE_CODES = {None: 0, "percent": 1, "factor": 2}
-_CHUNK = 4096
+# Samples per chunk: large enough that the per-chunk calls cost nothing
+# beside the parse, small enough that a chunk stays a few megabytes.
+_CHUNK = 16384
+# Bytes asked of a file object at a time.
+_STREAM_BLOCK = 1 << 20
 
 _loaded = None
 
@@ -64,6 +71,10 @@ class _Options(ctypes.Structure):
     ]
 
 
+#: The reader library's read function for a file object: (context, buffer, size) -> bytes put, 0 at the end, -1.
+_READ_FUNCTION = ctypes.CFUNCTYPE(ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
+
+
 class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values")):
     """The spectra of a file.
 
@@ -71,9 +82,22 @@ class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values"))
     wavelengths in nm; ``values`` a float32 array of shape (N, 36) of
     reflectance factors (1.0 = perfect diffuser). Also: ``path`` (the file as
     messages name it), ``format``, ``file_wavelengths`` (as the file declares
-    them), ``scale_divisor`` and ``scale_note`` (which scale was taken and
+    them) and ``file_values`` (a float64 array of shape (N, len(file_wavelengths)),
+    the values as written, before the scale and the resampling),
+    ``resampling`` (the rule that brought them onto the 36 bands: "point",
+    "band" or "interpolation") and ``resampling_note`` (what it did, "" when
+    the file's values are the bands' as written), ``scale_divisor`` and ``scale_note`` (which scale was taken and
     why), ``warnings`` and ``lines`` (where each sample starts).
     """
+
+    @property
+    def file_values(self):
+        """The values as written, float64, one row per sample: joined from the reader's blocks when first asked for."""
+        blocks = self.__dict__.pop("_file_blocks", None)
+        if blocks is not None:
+            import numpy
+            self.__dict__["_file_values"] = (numpy.concatenate(blocks) if len(blocks) > 1 else blocks[0])
+        return self.__dict__["_file_values"]
 
 
 def _candidates():
@@ -88,6 +112,13 @@ def _declare(handle):
     prototypes = {
         "spektrel_readers_open": (pointer, [text, ctypes.POINTER(_Options)]),
         "spektrel_readers_open_memory": (pointer, [ctypes.c_char_p, size, ctypes.POINTER(_Options)]),
+        "spektrel_readers_open_stream": (pointer, [_READ_FUNCTION, pointer, ctypes.POINTER(_Options)]),
+        "spektrel_readers_set_threads": (ctypes.c_int, [pointer, size]),
+        "spektrel_readers_chunk_texts": (size, [pointer, pointer, size]),
+        "spektrel_readers_chunk_lines": (ctypes.c_long, [pointer, pointer, size]),
+        "spektrel_readers_chunk_values": (ctypes.c_long, [pointer, pointer, size]),
+        "spektrel_readers_resampling": (ctypes.c_int, [pointer, ctypes.c_double, ctypes.c_double, ctypes.c_double]),
+        "spektrel_readers_resampling_note": (text, [pointer]),
         "spektrel_readers_close": (None, [pointer]),
         "spektrel_readers_error": (text, [pointer]),
         "spektrel_readers_error_line": (size, [pointer]),
@@ -143,12 +174,58 @@ def _raise_error(lib, file):
     )
 
 
-def read_spectra(path_or_file, scale=None, color_specification=None, format=None):
+class _FileObjectReader:
+    """A file object read in blocks as the reader library asks for them, never whole: binary objects by
+    ``readinto`` or ``read``, text ones by ``read`` and encoded as UTF-8. The first exception of the object is
+    kept, to be raised in place of the library's "cannot read the stream"."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.pending = memoryview(b"")
+        self.failure = None
+        self.function = _READ_FUNCTION(self.read)
+        self.readinto = getattr(stream, "readinto", None) if not isinstance(stream, io.TextIOBase) else None
+
+    def read(self, _context, buffer, size):
+        try:
+            if not self.pending and self.readinto is not None:
+                got = self.readinto(memoryview((ctypes.c_char * size).from_address(buffer)).cast("B"))
+                return got or 0  # None: a non-blocking object with nothing now, taken as the end
+            if not self.pending:
+                block = self.stream.read(min(size, _STREAM_BLOCK))
+                if isinstance(block, str):
+                    block = block.encode("utf-8")
+                self.pending = memoryview(block or b"")
+            count = min(size, len(self.pending))
+            ctypes.memmove(buffer, bytes(self.pending[:count]), count)
+            self.pending = self.pending[count:]
+            return count
+        except BaseException as error:  # noqa: B902 - raised again once the library has returned
+            self.failure = error
+            return -1
+
+
+def _open_file(lib, path_or_file, options):
+    """The library handle of a path or a file object, and what must live as long as it."""
+    if hasattr(path_or_file, "read"):
+        name = getattr(path_or_file, "name", None)
+        options.display_name = (name if isinstance(name, str) else "file object").encode("utf-8")
+        stream = _FileObjectReader(path_or_file)
+        return lib.spektrel_readers_open_stream(stream.function, None, ctypes.byref(options)), stream
+    path = os.fsencode(os.fspath(path_or_file))
+    if b"\0" in path:
+        # The C interface would read the file named by the bytes before it.
+        raise ValueError("the path %r holds a NUL character, which no file name can" % (path_or_file,))
+    return lib.spektrel_readers_open(path, ctypes.byref(options)), None
+
+
+def read_spectra(path_or_file, scale=None, color_specification=None, format=None, threads=0):
     """Read the spectra of a measurement file as reflectance factors on 380..730 nm in 10 nm steps.
 
     Args:
-        path_or_file: a path (``"-"`` is standard input), or an open file
-            (binary or text) whose content is read.
+        path_or_file: a path (``"-"`` is standard input; a path with a NUL
+            character is refused), or an open file (binary or text), which
+            is read in blocks as the parse goes, never whole first.
         scale: ``"percent"`` or ``"factor"`` for a file that declares no
             scale; without it the data's range decides. A file's own
             declaration (ArgyllCMS ``SPECTRAL_NORM``, CxF3) always decides.
@@ -156,6 +233,9 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
             colour specifications, the one to read, by Id or condition (M0...M3).
         format: ``"cgats"``, ``"argyll"``, ``"csv"`` or ``"cxf3"`` instead of
             finding the format from the content.
+        threads: the threads that parse the rows of a one-spectrum-per-row
+            CSV file: 0 (the default) every core, 1 the calling thread only.
+            The result does not depend on it.
 
     Returns:
         :class:`Spectra`. Each of its warnings is also issued as a
@@ -165,7 +245,8 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
         MeasurementFileError: the file cannot be read, lacks a grid point, or
             holds a value that is not a finite number; the message names the
             file, the line and the sample.
-        ValueError: an unknown ``scale`` or ``format``.
+        ValueError: an unknown ``scale`` or ``format``, a bad ``threads``, a
+            path with a NUL character.
     """
     import numpy
 
@@ -176,52 +257,74 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
         if str(format).lower() not in _FORMAT_CODES:
             raise ValueError("format must be one of %s, not %r" % (", ".join(sorted(_FORMAT_CODES)), format))
         format_code = _FORMAT_CODES[str(format).lower()]
+    threads = _check_threads(threads)
     lib = readers_library()
     options = _Options(format_code, _SCALE_CODES[scale],
                        color_specification.encode("utf-8") if color_specification else None, None)
-    if hasattr(path_or_file, "read"):
-        content = path_or_file.read()
-        if isinstance(content, str):
-            content = content.encode("utf-8")
-        name = getattr(path_or_file, "name", None)
-        options.display_name = (name if isinstance(name, str) else "file object").encode("utf-8")
-        file = lib.spektrel_readers_open_memory(content, len(content), ctypes.byref(options))
-    else:
-        file = lib.spektrel_readers_open(os.fsencode(os.fspath(path_or_file)), ctypes.byref(options))
+    file, stream = _open_file(lib, path_or_file, options)
     if not file:
         raise MemoryError("the reader library could not allocate a file handle")
+
+    def fail():
+        if stream is not None and stream.failure is not None:
+            raise stream.failure
+        _raise_error(lib, file)
+
     try:
         if lib.spektrel_readers_error(file) is not None:
-            _raise_error(lib, file)
-        ids, names, lines, blocks = [], [], [], []
+            fail()
+        lib.spektrel_readers_set_threads(file, threads)
+        rule = lib.spektrel_readers_resampling(file, GRID_START, GRID_END, GRID_STEP)
+        if rule < 0:
+            fail()
+        width = lib.spektrel_readers_wavelength_count(file)
+        ids, names, line_blocks, blocks, own_blocks = [], [], [], [], []
+        texts = ctypes.create_string_buffer(1 << 16)
         while True:
             count = lib.spektrel_readers_next(file, _CHUNK)
             if count < 0:
-                _raise_error(lib, file)
+                fail()
             if count == 0:
                 break
+            # The values straight into the array the result is made of, the texts and lines in one block each.
             block = numpy.empty((count, SPECTRUM_BANDS), dtype=numpy.float32)
-            points = lib.spektrel_readers_chunk_on_grid(file, GRID_START, GRID_END, GRID_STEP, 1,
-                                                        block.ctypes.data, block.size)
-            if points < 0:
-                _raise_error(lib, file)
+            if lib.spektrel_readers_chunk_on_grid(file, GRID_START, GRID_END, GRID_STEP, 1,
+                                                  block.ctypes.data, block.size) < 0:
+                fail()
             blocks.append(block)
-            for index in range(count):
-                ids.append(_text(lib.spektrel_readers_sample_id(file, index)))
-                names.append(_text(lib.spektrel_readers_sample_name(file, index)))
-                lines.append(int(lib.spektrel_readers_sample_line(file, index)))
-        values = numpy.concatenate(blocks) if blocks else numpy.empty((0, SPECTRUM_BANDS), dtype=numpy.float32)
+            own = numpy.empty((count, width), dtype=numpy.float64)
+            if lib.spektrel_readers_chunk_values(file, own.ctypes.data, own.size) < 0:
+                fail()
+            own_blocks.append(own)
+            size = lib.spektrel_readers_chunk_texts(file, None, 0)
+            if size > len(texts):
+                texts = ctypes.create_string_buffer(size)
+            lib.spektrel_readers_chunk_texts(file, texts, size)
+            # Ids and names are UTF-8 without control characters: no NUL inside, nothing to replace.
+            parts = texts.raw[:size].decode("utf-8", "replace").split("\0")
+            ids.extend(parts[0:-1:2])
+            names.extend(parts[1::2])
+            lines = numpy.empty(count, dtype=numpy.uintp)
+            lib.spektrel_readers_chunk_lines(file, lines.ctypes.data, count)
+            line_blocks.append(lines)
+        values = numpy.concatenate(blocks) if len(blocks) > 1 else (
+            blocks[0] if blocks else numpy.empty((0, SPECTRUM_BANDS), dtype=numpy.float32))
+        if not own_blocks:
+            own_blocks = [numpy.empty((0, width), dtype=numpy.float64)]
         count = lib.spektrel_readers_wavelength_count(file)
         pointer = lib.spektrel_readers_wavelengths(file)
         result = Spectra(ids, names, numpy.array(SPECTRUM_WAVELENGTHS, dtype=numpy.float64), values)
         result.path = _text(lib.spektrel_readers_path(file))
         result.format = _FORMATS.get(lib.spektrel_readers_format(file), "unknown")
         result.file_wavelengths = numpy.array([pointer[i] for i in range(count)], dtype=numpy.float64)
+        result._file_blocks = own_blocks
+        result.resampling = _RESAMPLING_RULES.get(rule, "unknown")
+        result.resampling_note = _text(lib.spektrel_readers_resampling_note(file))
         result.scale_divisor = float(lib.spektrel_readers_scale_divisor(file))
         result.scale_note = _text(lib.spektrel_readers_scale_note(file))
         result.warnings = [_text(lib.spektrel_readers_warning(file, i))
                            for i in range(lib.spektrel_readers_warning_count(file))]
-        result.lines = lines
+        result.lines = numpy.concatenate(line_blocks).tolist() if line_blocks else []
     finally:
         lib.spektrel_readers_close(file)
     for warning in result.warnings:

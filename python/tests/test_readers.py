@@ -104,3 +104,84 @@ def test_faults_name_file_line_and_sample():
         spektrel.read_spectra(FIXTURES)
     with pytest.raises(ValueError, match="scale must be"):
         spektrel.read_spectra(fixture("fraction.cgats"), scale="percentage")
+
+
+class _CountingFile(io.RawIOBase):
+    """A binary file object that counts what is asked of it and can fail after some bytes."""
+
+    def __init__(self, data, fail_after=None):
+        self.data, self.at, self.fail_after, self.requests = data, 0, fail_after, 0
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        self.requests += 1
+        if self.fail_after is not None and self.at >= self.fail_after:
+            raise OSError("the device went away")
+        count = min(len(buffer), len(self.data) - self.at)
+        buffer[:count] = self.data[self.at:self.at + count]
+        self.at += count
+        return count
+
+
+def _many_rows(count):
+    header = "SAMPLE_ID,SAMPLE_NAME," + ",".join(str(w) for w in range(380, 731, 10))
+    rows = ['S%d,"tile, %d",' % (i, i % 7) + ",".join("%d.5" % ((i + b) % 90) for b in range(36)) for i in range(count)]
+    return (header + "\n" + "\n".join(rows) + "\n").encode()
+
+
+def test_file_objects_are_read_in_blocks_not_whole():
+    data = _many_rows(60000)
+    binary = _CountingFile(data)
+    spectra = spektrel.read_spectra(binary, threads=2)
+    assert binary.requests > len(data) // (1 << 16)  # block by block, as the parse went
+    assert spectra.ids[-1] == "S59999" and spectra.names[-1] == "tile, %d" % (59999 % 7)
+    by_path = spektrel.read_spectra(io.BytesIO(data))
+    text = spektrel.read_spectra(io.StringIO(data.decode()))
+    numpy.testing.assert_array_equal(text.values, spectra.values)
+    numpy.testing.assert_array_equal(by_path.values, spectra.values)
+    assert text.lines == spectra.lines == list(range(2, 60002))
+
+
+def test_a_file_object_that_fails_raises_its_own_error():
+    with pytest.raises(OSError, match="the device went away"):
+        spektrel.read_spectra(_CountingFile(_many_rows(60000), fail_after=3 << 20))
+
+
+def test_the_thread_count_changes_nothing(tmp_path):
+    path = tmp_path / "many.csv"
+    path.write_bytes(_many_rows(50000))
+    one = spektrel.read_spectra(str(path), threads=1)
+    for threads in (0, 3):
+        other = spektrel.read_spectra(path, threads=threads)
+        assert (other.ids, other.names, other.lines) == (one.ids, one.names, one.lines)
+        numpy.testing.assert_array_equal(other.values, one.values)
+    for bad in (-1, 1.5, True, "2"):
+        with pytest.raises(ValueError, match="threads must be"):
+            spektrel.read_spectra(str(path), threads=bad)
+
+
+def test_a_path_with_a_nul_character_is_refused(tmp_path):
+    (tmp_path / "a.csv").write_bytes(_many_rows(3))
+    for path in (str(tmp_path / "a.csv") + "\0.cgats", os.fsencode(str(tmp_path / "a.csv")) + b"\0x"):
+        with pytest.raises(ValueError, match="NUL character"):
+            spektrel.read_spectra(path)
+
+
+def test_the_files_own_grid_and_the_rule_come_beside_the_bands(tmp_path):
+    """A 5 nm file: the 36 bands by the point rule, and the 71 values as written beside them."""
+    wavelengths = list(range(380, 731, 5))
+    rows = ["S%d," % i + ",".join("%d.5" % ((i + w) % 90) for w in wavelengths) for i in range(3)]
+    path = tmp_path / "fine.csv"
+    path.write_text("SAMPLE_ID," + ",".join(map(str, wavelengths)) + "\n" + "\n".join(rows) + "\n")
+    spectra = spektrel.read_spectra(str(path), scale="percent")
+    assert spectra.file_values.dtype == numpy.float64 and spectra.file_values.shape == (3, 71)
+    numpy.testing.assert_array_equal(spectra.file_wavelengths, wavelengths)
+    assert spectra.file_values[2, 1] == (2 + 385) % 90 + 0.5
+    assert spectra.resampling == "point"
+    assert "5 nm steps" in spectra.resampling_note
+    numpy.testing.assert_array_equal(spectra.values, (spectra.file_values[:, ::2] / 100).astype(numpy.float32))
+    on_bands = spektrel.read_spectra(fixture("rows_factor.csv"))
+    assert (on_bands.resampling, on_bands.resampling_note) == ("point", "")
+    assert on_bands.file_values.shape == (5, 36)

@@ -32,14 +32,30 @@ std::vector<std::string> Terms(std::string_view text) {
     return terms;
 }
 
+// Totals of a difference formula and the metamerism index are never below
+// 0, so an upper bound below 0 (or "< 0") would fail every sample.
+bool IsTotal(Quantity quantity) {
+    return quantity == Quantity::DeltaEab || quantity == Quantity::Cmc || quantity == Quantity::DeltaE94 ||
+           quantity == Quantity::DeltaE00 || quantity == Quantity::Metamerism;
+}
+
+constexpr const char* kNeverNegative =
+    "this difference is never below 0, so the bound would fail every sample (signed bounds are for the "
+    "components dl, da, db, dc, dh and dl00, dc00, dh00)";
+
 // One bound: COLUMN<=MAX, COLUMN<MAX, COLUMN>=MIN, COLUMN>MIN, COLUMN=LO..HI.
-Bound ParseBound(const std::string& term, const ColumnContext& context) {
+// `nextStartsWithOperator` tells that the following term begins with <, > or =,
+// as when a bound was written with blanks around its operator.
+Bound ParseBound(const std::string& term, const ColumnContext& context, bool nextStartsWithOperator) {
     const auto refuse = [&](const std::string& why) -> Bound {
         throw QcError(SPEKTREL_QC_ERR_USAGE, "tolerance " + Quoted(term) + ": " + why);
     };
     const std::size_t op = term.find_first_of("<>=");
     if (op == std::string::npos || op == 0) {
-        return refuse("not COLUMN<=MAX, COLUMN>=MIN or COLUMN=LO..HI");
+        return refuse(std::string("not COLUMN<=MAX, COLUMN>=MIN or COLUMN=LO..HI") +
+                      (nextStartsWithOperator ? " (blanks separate bounds: write each bound without blanks, "
+                                                "as de00<=1.0)"
+                                              : ""));
     }
     Bound bound;
     std::size_t valueStart = op + 1;
@@ -66,6 +82,7 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
         const std::optional<double> high = ParseDecimal(Trim(value.substr(dots + 2)));
         if (!low || !high) return refuse("the ends of the range are not numbers");
         if (*low > *high) return refuse("the range's low end is above its high end");
+        if (IsTotal(bound.column.quantity) && *high < 0.0) return refuse(kNeverNegative);
         bound.low = *low;
         bound.high = *high;
         bound.text = bound.column.name + "=" + ShortestText(*low) + ".." + ShortestText(*high);
@@ -73,6 +90,10 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
     }
     const std::optional<double> number = ParseDecimal(value);
     if (!number) return refuse(Quoted(value) + " is not a number");
+    if (IsTotal(bound.column.quantity) &&
+        ((bound.kind == BoundKind::AtMost && *number < 0.0) || (bound.kind == BoundKind::Below && *number <= 0.0))) {
+        return refuse(kNeverNegative);
+    }
     const char* ops[] = {"<=", "<", ">=", ">"};
     if (bound.kind == BoundKind::AtMost || bound.kind == BoundKind::Below) {
         bound.high = *number;
@@ -87,7 +108,12 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
 
 std::vector<Bound> ParseTolerances(std::string_view text, const ColumnContext& context) {
     std::vector<Bound> bounds;
-    for (const std::string& term : Terms(text)) bounds.push_back(ParseBound(term, context));
+    const std::vector<std::string> terms = Terms(text);
+    for (std::size_t index = 0; index < terms.size(); ++index) {
+        const bool nextStartsWithOperator =
+            index + 1 < terms.size() && terms[index + 1].find_first_of("<>=") == 0;
+        bounds.push_back(ParseBound(terms[index], context, nextStartsWithOperator));
+    }
     return bounds;
 }
 

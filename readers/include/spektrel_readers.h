@@ -74,6 +74,24 @@ SPEKTREL_READERS_API spektrel_readers_file* spektrel_readers_open(const char* pa
 SPEKTREL_READERS_API spektrel_readers_file* spektrel_readers_open_memory(const void* data, size_t size,
                                                                         const spektrel_readers_options* options);
 
+/* Bytes a caller hands over as the reader asks for them: up to `size` bytes
+ * put at `buffer`, the count returned; 0 at the end, -1 on a fault (the
+ * file's message then says that the stream could not be read). */
+typedef long (*spektrel_readers_read_function)(void* context, char* buffer, size_t size);
+
+/* The same over a stream the caller reads through `read`, called with
+ * `context` from the thread that opens and reads the file, never from
+ * another; read in blocks as the file is read, never whole. */
+SPEKTREL_READERS_API spektrel_readers_file* spektrel_readers_open_stream(spektrel_readers_read_function read,
+                                                                        void* context,
+                                                                        const spektrel_readers_options* options);
+
+/* Threads that parse the rows of a one-spectrum-per-row CSV file from the
+ * next spektrel_readers_next() on: 1 (the default) the calling thread
+ * alone, 0 every core. Samples, warnings and faults do not depend on it.
+ * Returns 0, or -1 for a handle that failed. */
+SPEKTREL_READERS_API int spektrel_readers_set_threads(spektrel_readers_file* file, size_t threads);
+
 /* Frees the handle; NULL is accepted. */
 SPEKTREL_READERS_API void spektrel_readers_close(spektrel_readers_file* file);
 
@@ -116,6 +134,21 @@ SPEKTREL_READERS_API size_t spektrel_readers_sample_object(const spektrel_reader
 /* The values as written, spektrel_readers_wavelength_count() of them. */
 SPEKTREL_READERS_API const double* spektrel_readers_sample_values(const spektrel_readers_file* file,
                                                                   size_t index);
+
+/* The chunk just read in one block each, for hosts that take a chunk at a
+ * time rather than a sample. Texts: for every sample its id, a NUL, its
+ * name, a NUL (both are UTF-8 without control characters, so no NUL is in
+ * either); returns the bytes that takes, and writes them only when
+ * `capacity` suffices. Lines: the line where each sample starts, `capacity`
+ * entries at most; values: every sample's values as written, one after the
+ * other, spektrel_readers_wavelength_count() per sample. Both return the
+ * entries written, or -1 when there is no room for them all. */
+SPEKTREL_READERS_API size_t spektrel_readers_chunk_texts(const spektrel_readers_file* file, char* buffer,
+                                                        size_t capacity);
+SPEKTREL_READERS_API long spektrel_readers_chunk_lines(const spektrel_readers_file* file, size_t* lines,
+                                                      size_t capacity);
+SPEKTREL_READERS_API long spektrel_readers_chunk_values(const spektrel_readers_file* file, double* values,
+                                                       size_t capacity);
 
 /* Resampling onto a grid (spektrel_readers_resampling()). A request is
  * AUTOMATIC or, for a grid finer than the one asked, POINT or BAND; the rule

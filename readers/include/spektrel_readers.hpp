@@ -73,6 +73,10 @@ struct Options {
     // The name messages use for the file; by default the path as given, and
     // "standard input" for "-". Readers over a stream have no path.
     std::string displayName;
+    // Threads that parse the data rows of a one-spectrum-per-row CSV file at
+    // once, in pieces cut at line ends: 1 for the calling thread alone, 0 for
+    // every core. Samples, warnings and faults are the same whatever the count.
+    std::size_t threads = 1;
 };
 
 // What is known of a file once it is open.
@@ -151,6 +155,9 @@ public:
     Reader& operator=(Reader&&) noexcept;
 
     const FileInfo& Info() const;
+
+    // Changes Options::threads for the samples not yet read.
+    void SetThreads(std::size_t threads);
 
     // Replaces the content of `samples` with the next samples of the file, at
     // most `maxSamples` of them; returns how many (0 at the end of the file).

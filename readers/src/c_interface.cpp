@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <istream>
+#include <streambuf>
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,7 +27,36 @@ using spektrel::readers::ResampleRule;
 using spektrel::readers::Sample;
 using spektrel::readers::Scale;
 
+namespace {
+
+// The caller's read function as a stream buffer, so that the reader reads
+// it as it reads any stream: block by block, as far as the parse has got.
+class CallbackBuffer final : public std::streambuf {
+public:
+    CallbackBuffer(spektrel_readers_read_function read, void* context) : read_(read), context_(context) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        const long got = read_(context_, buffer_, sizeof buffer_);
+        // A fault leaves the stream bad, which the reader reports.
+        if (got < 0 || static_cast<std::size_t>(got) > sizeof buffer_) throw std::runtime_error("read failed");
+        if (got == 0) return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    spektrel_readers_read_function read_;
+    void* context_;
+    char buffer_[1 << 16];
+};
+
+}  // namespace
+
 struct spektrel_readers_file {
+    std::unique_ptr<CallbackBuffer> callback;  // the stream of spektrel_readers_open_stream
+    std::unique_ptr<std::istream> stream;
     std::string memory;  // the bytes of spektrel_readers_open_memory
     std::unique_ptr<Reader> reader;
     std::vector<Sample> chunk;
@@ -96,9 +127,11 @@ bool ToOptions(const spektrel_readers_options* given, Options& options, std::str
     return true;
 }
 
-// A handle ready for a reader, or null when even that fails.
+// A handle ready for a reader, or null when even that fails. The reader
+// reads the path, else the caller's stream, else the bytes.
 spektrel_readers_file* Open(const char* path, const void* data, std::size_t size,
-                            const spektrel_readers_options* given) {
+                            const spektrel_readers_options* given, spektrel_readers_read_function read = nullptr,
+                            void* context = nullptr) {
     spektrel_readers_file* file = new (std::nothrow) spektrel_readers_file;
     if (file == nullptr) return nullptr;
     Guarded(*file, [&] {
@@ -106,12 +139,17 @@ spektrel_readers_file* Open(const char* path, const void* data, std::size_t size
         std::string fault;
         const bool known = ToOptions(given, options, fault);
         file->path = !options.displayName.empty() ? options.displayName
+                     : read != nullptr             ? "stream"
                      : path == nullptr             ? "memory"
                      : std::strcmp(path, "-") == 0 ? "standard input"
                                                    : path;
         if (!known) throw ReadError(file->path, 0, "", fault);
         file->resample.power = !options.reflectance;
-        if (path != nullptr) {
+        if (read != nullptr) {
+            file->callback = std::make_unique<CallbackBuffer>(read, context);
+            file->stream = std::make_unique<std::istream>(file->callback.get());
+            file->reader = std::make_unique<Reader>(*file->stream, options);
+        } else if (path != nullptr) {
             file->reader = std::make_unique<Reader>(path, options);
         } else {
             if (data == nullptr && size != 0) throw ReadError(file->path, 0, "", "no bytes given");
@@ -163,6 +201,24 @@ spektrel_readers_file* spektrel_readers_open(const char* path, const spektrel_re
 spektrel_readers_file* spektrel_readers_open_memory(const void* data, size_t size,
                                                     const spektrel_readers_options* options) {
     return Open(nullptr, data, size, options);
+}
+
+spektrel_readers_file* spektrel_readers_open_stream(spektrel_readers_read_function read, void* context,
+                                                    const spektrel_readers_options* options) {
+    if (read == nullptr) {
+        spektrel_readers_file* file = new (std::nothrow) spektrel_readers_file;
+        if (file == nullptr) return nullptr;
+        file->path = options != nullptr && options->display_name != nullptr ? options->display_name : "stream";
+        Record(*file, "no read function given");
+        return file;
+    }
+    return Open(nullptr, nullptr, 0, options, read, context);
+}
+
+int spektrel_readers_set_threads(spektrel_readers_file* file, size_t threads) {
+    if (file == nullptr || !file->reader || file->failed) return -1;
+    file->reader->SetThreads(threads);
+    return 0;
 }
 
 void spektrel_readers_close(spektrel_readers_file* file) { delete file; }
@@ -270,6 +326,42 @@ size_t spektrel_readers_sample_object(const spektrel_readers_file* file, size_t 
 const double* spektrel_readers_sample_values(const spektrel_readers_file* file, size_t index) {
     const Sample* sample = SampleOf(file, index);
     return sample != nullptr ? sample->values.data() : nullptr;
+}
+
+size_t spektrel_readers_chunk_texts(const spektrel_readers_file* file, char* buffer, size_t capacity) {
+    if (file == nullptr) return 0;
+    std::size_t needed = 0;
+    for (const Sample& sample : file->chunk) needed += sample.id.size() + sample.name.size() + 2;
+    if (buffer == nullptr || needed > capacity) return needed;
+    char* at = buffer;
+    for (const Sample& sample : file->chunk) {
+        std::memcpy(at, sample.id.data(), sample.id.size());
+        at += sample.id.size();
+        *at++ = '\0';
+        std::memcpy(at, sample.name.data(), sample.name.size());
+        at += sample.name.size();
+        *at++ = '\0';
+    }
+    return needed;
+}
+
+long spektrel_readers_chunk_lines(const spektrel_readers_file* file, size_t* lines, size_t capacity) {
+    if (file == nullptr || (lines == nullptr && !file->chunk.empty()) || file->chunk.size() > capacity) return -1;
+    for (std::size_t s = 0; s < file->chunk.size(); ++s) lines[s] = file->chunk[s].line;
+    return static_cast<long>(file->chunk.size());
+}
+
+long spektrel_readers_chunk_values(const spektrel_readers_file* file, double* values, size_t capacity) {
+    const Reader* reader = ReaderOf(file);
+    if (reader == nullptr) return -1;
+    const std::size_t width = reader->Info().wavelengths.size();
+    const std::size_t needed = width * file->chunk.size();
+    if (needed > capacity || (values == nullptr && needed != 0)) return -1;
+    for (const Sample& sample : file->chunk) {
+        std::copy(sample.values.begin(), sample.values.end(), values);
+        values += width;
+    }
+    return static_cast<long>(needed);
 }
 
 int spektrel_readers_set_resampling(spektrel_readers_file* file, int rule, double extend_nm) {

@@ -3,12 +3,18 @@
 // when the file uses one throughout. Include directives are refused, never
 // followed; counts are checked against the data they announce.
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "input.h"
+#include "spektrel_readers_threads.hpp"
 #include "source.h"
 #include "spektrel_readers_text.hpp"
 
@@ -21,6 +27,10 @@ constexpr unsigned long long kLargestSetCount = 1000000000000000ULL;
 struct Token {
     std::string_view text;
     bool quoted = false;
+    // Read ahead while the line was split on a piece's thread: the value of
+    // a text without a decimal comma, as ParseDecimal reads it.
+    bool parsed = false;
+    std::optional<double> value;
 };
 
 // Whether an unquoted token is the given keyword.
@@ -29,6 +39,76 @@ bool Is(const Token& token, std::string_view keyword) { return !token.quoted && 
 enum class Section { Header, Format, Data, AfterData };
 enum class DecimalMark { Unknown, Point, Comma };
 enum class Role { Other, Id, Name, Location, Spectral };
+
+// Splits a line into tokens: blanks separate, quotes enclose, '#' outside
+// quotes starts a comment. The line alone decides, so lines can be split on
+// any thread; a fault is a ReadError at `number`. With `parse`, the number
+// of each token without a decimal comma is read at once.
+void TokenizeLine(const ReadContext& context, std::string_view line, std::size_t number, bool parse,
+                  std::vector<Token>& tokens) {
+    const auto fail = [&](const std::string& message) { context.Fail(number, "", message); };
+    tokens.clear();
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const char c = line[at];
+        if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+            ++at;
+            continue;
+        }
+        if (c == '#') break;
+        Token token;
+        if (c == '"' || c == '\'') {
+            const std::size_t close = line.find(c, at + 1);
+            if (close == std::string_view::npos) fail("unterminated quoted string");
+            token.text = line.substr(at + 1, close - at - 1);
+            token.quoted = true;
+            at = close + 1;
+        } else {
+            const std::size_t begin = at;
+            while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\f' && line[at] != '\v') {
+                ++at;
+            }
+            token.text = line.substr(begin, at - begin);
+            // An include directive would make the reader open a file the
+            // input names; measurement files hold their data themselves.
+            if (StartsWithIgnoreCase(token.text, ".INCLUDE") || StartsWithIgnoreCase(token.text, "$INCLUDE")) {
+                fail("include directives are not accepted; the file must hold its data itself");
+            }
+        }
+        if (token.text.size() > Limits::kLongestString) {
+            fail("a string of more than " + std::to_string(Limits::kLongestString) + " bytes");
+        }
+        if (tokens.size() >= Limits::kMostFields + 2) {
+            fail("more than " + std::to_string(Limits::kMostFields) + " fields on one line");
+        }
+        if (parse) {
+            const std::string_view text = TrimView(token.text);
+            if (text.find(',') == std::string_view::npos) {
+                token.parsed = true;
+                token.value = ParseDecimal(text);
+            }
+        }
+        tokens.push_back(token);
+    }
+}
+
+// The bytes of a piece of a CGATS block: its tokens take about seven times
+// its bytes, so a quarter of a CSV piece keeps a block's tokens to some
+// megabytes.
+constexpr std::size_t kTokenPieceBytes = kPieceBytes / 4;
+
+// One piece of a block: whole lines, split into tokens on one thread.
+struct LinePiece {
+    std::string_view text;
+    std::size_t lines = 0;
+    std::size_t firstLine = 0;
+    std::vector<Token> tokens;        // of every line, one after the other
+    std::vector<std::size_t> starts;  // per line: its first token; one more at the end
+    std::vector<bool> blank;          // per line: nothing but blanks
+    std::size_t split = 0;            // lines split before a fault or the end
+    std::optional<ReadError> error;   // the fault of line `split`, when there is one
+    std::vector<Token> scratch;
+};
 
 class CgatsSource final : public SampleSource {
 public:
@@ -47,52 +127,9 @@ private:
         context_.Fail(line, pending_.id.empty() ? "set " + std::to_string(setsInTable_ + 1) : Quoted(pending_.id),
                       message);
     }
-    std::size_t Line() const { return input_.LineNumber(); }
+    std::size_t Line() const { return line_; }
     std::string TableName() const {
         return tableNumber_ > 1 ? "table " + std::to_string(tableNumber_) + ": " : std::string();
-    }
-
-    // Splits the current line into tokens: blanks separate, quotes enclose,
-    // '#' outside quotes starts a comment.
-    void Tokenize(std::string_view line) {
-        tokens_.clear();
-        tokenIndex_ = 0;
-        std::size_t at = 0;
-        while (at < line.size()) {
-            const char c = line[at];
-            if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
-                ++at;
-                continue;
-            }
-            if (c == '#') break;
-            Token token;
-            if (c == '"' || c == '\'') {
-                const std::size_t close = line.find(c, at + 1);
-                if (close == std::string_view::npos) Fail(Line(), "unterminated quoted string");
-                token.text = line.substr(at + 1, close - at - 1);
-                token.quoted = true;
-                at = close + 1;
-            } else {
-                const std::size_t begin = at;
-                while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\f' &&
-                       line[at] != '\v') {
-                    ++at;
-                }
-                token.text = line.substr(begin, at - begin);
-                // An include directive would make the reader open a file the
-                // input names; measurement files hold their data themselves.
-                if (StartsWithIgnoreCase(token.text, ".INCLUDE") || StartsWithIgnoreCase(token.text, "$INCLUDE")) {
-                    Fail(Line(), "include directives are not accepted; the file must hold its data itself");
-                }
-            }
-            if (token.text.size() > Limits::kLongestString) {
-                Fail(Line(), "a string of more than " + std::to_string(Limits::kLongestString) + " bytes");
-            }
-            if (tokens_.size() >= Limits::kMostFields + 2) {
-                Fail(Line(), "more than " + std::to_string(Limits::kMostFields) + " fields on one line");
-            }
-            tokens_.push_back(token);
-        }
     }
 
     // Processes the file until a sample is complete (true, in *sample) or,
@@ -101,10 +138,7 @@ private:
     bool Advance(Sample* sample) {
         for (;;) {
             if (tokenIndex_ >= tokens_.size()) {
-                std::string_view line;
-                if (!input_.NextLine(line)) return AtEnd(sample);
-                anyContent_ = anyContent_ || !TrimView(line).empty();
-                Tokenize(line);
+                if (!NextLine()) return AtEnd(sample);
                 lineStarts_ = true;
                 continue;
             }
@@ -125,6 +159,114 @@ private:
                     break;
             }
         }
+    }
+
+    // The tokens of the next line into tokens_; false at the end of the
+    // input. Lines come split from the pieces of a block: a block of whole
+    // lines is cut at line ends, each piece counts its lines, then all split
+    // theirs into tokens at once (and read the numbers among them), stopping
+    // at a fault, which is raised only when its line is reached, after
+    // everything before it, as reading line by line raises it.
+    bool NextLine() {
+        for (;;) {
+            while (pieceAt_ < piecesFilled_) {
+                LinePiece& piece = pieces_[pieceAt_];
+                if (lineAt_ < piece.split) {
+                    line_ = piece.firstLine + lineAt_;
+                    anyContent_ = anyContent_ || !piece.blank[lineAt_];
+                    tokens_.assign(piece.tokens.begin() + static_cast<long>(piece.starts[lineAt_]),
+                                   piece.tokens.begin() + static_cast<long>(piece.starts[lineAt_ + 1]));
+                    tokenIndex_ = 0;
+                    ++lineAt_;
+                    return true;
+                }
+                if (piece.error) {
+                    line_ = piece.error->Line();
+                    throw *piece.error;
+                }
+                ++pieceAt_;
+                lineAt_ = 0;
+            }
+            if (!ReadBlock()) return false;
+        }
+    }
+
+    // Splits the next block of lines in pieces; false at the end of the input.
+    bool ReadBlock() {
+        pieceAt_ = 0;
+        lineAt_ = 0;
+        piecesFilled_ = 0;
+        const std::size_t threads = ResolveThreadCount(context_.options.threads);
+        if (!workers_ || workers_->Threads() != threads) workers_ = std::make_unique<PieceWorkers>(threads);
+        std::string_view block;
+        if (!input_.TakeLines(BlockBytes(threads, kTokenPieceBytes), block)) return false;
+        if (pieces_.empty()) pieces_.resize(1);
+        if (block.empty()) {
+            // No LF within a block (lines ended by CR alone, or a very long
+            // line): one line the way the header of a CSV file is read.
+            std::string_view line;
+            if (!input_.NextLine(line)) return false;
+            LinePiece& piece = pieces_[0];
+            piece.firstLine = input_.LineNumber();
+            piece.text = line;
+            piece.lines = 1;
+            SplitPiece(piece, 0, false);
+            piecesFilled_ = 1;
+            return true;
+        }
+        const std::vector<std::string_view> cut = CutAtLineEnds(block, threads, kTokenPieceBytes);
+        const std::size_t count = cut.size();
+        if (pieces_.size() < count) pieces_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) pieces_[i].text = cut[i];
+        workers_->Run(count, [&](std::size_t i) {
+            LinePiece& piece = pieces_[i];
+            piece.lines = 0;
+            std::size_t at = 0;
+            std::string_view line;
+            while (NextLineOf(piece.text, at, line)) ++piece.lines;
+        });
+        std::size_t line = input_.LineNumber();
+        for (std::size_t i = 0; i < count; ++i) {
+            pieces_[i].firstLine = line + 1;
+            line += pieces_[i].lines;
+        }
+        input_.SkipLines(line - input_.LineNumber());
+        firstFault_.store(count, std::memory_order_relaxed);
+        workers_->Run(count, [&](std::size_t i) { SplitPiece(pieces_[i], i, true); });
+        piecesFilled_ = count;
+        return true;
+    }
+
+    // The lines of a piece into tokens, until its first fault or one in an earlier piece.
+    void SplitPiece(LinePiece& piece, std::size_t index, bool lines) {
+        piece.tokens.clear();
+        piece.starts.assign(1, 0);
+        piece.blank.clear();
+        piece.split = 0;
+        piece.error.reset();
+        std::size_t at = 0;
+        std::string_view line = piece.text;
+        std::vector<Token>& scratch = piece.scratch;
+        try {
+            while (lines ? NextLineOf(piece.text, at, line) : piece.split == 0) {
+                const std::size_t number = piece.firstLine + piece.split;
+                if (line.size() > Limits::kLongestLine) {
+                    Fail(number, "the line is longer than " + std::to_string(Limits::kLongestLine) +
+                                     " bytes; is this a measurement file?");
+                }
+                if (firstFault_.load(std::memory_order_relaxed) < index) return;
+                TokenizeLine(context_, line, number, true, scratch);
+                piece.tokens.insert(piece.tokens.end(), scratch.begin(), scratch.end());
+                piece.starts.push_back(piece.tokens.size());
+                piece.blank.push_back(TrimView(line).empty());
+                ++piece.split;
+            }
+        } catch (const ReadError& error) {
+            piece.error = error;
+        } catch (const std::exception& error) {
+            piece.error = ReadError(context_.info.path, piece.firstLine + piece.split, "", error.what());
+        }
+        if (piece.error) NoteFault(firstFault_, index);
     }
 
     // The end of the input, in whatever section it comes.
@@ -267,7 +409,7 @@ private:
 
     // A number as the file writes them: with a decimal point or, when every
     // number of the file has one, a decimal comma.
-    std::optional<double> Number(std::string_view text) {
+    std::optional<double> Number(std::string_view text, const Token* read = nullptr) {
         const std::size_t comma = text.find(',');
         if (comma == std::string_view::npos) {
             if (text.find('.') != std::string_view::npos) {
@@ -277,7 +419,7 @@ private:
                 }
                 mark_ = DecimalMark::Point;
             }
-            return ParseDecimal(text);
+            return read != nullptr && read->parsed ? read->value : ParseDecimal(text);
         }
         if (text.find(',', comma + 1) != std::string_view::npos || text.find('.') != std::string_view::npos) {
             return std::nullopt;
@@ -476,7 +618,7 @@ private:
 
     // A spectral value: finite and of a sane magnitude.
     double Value(const Token& token, double wavelength) {
-        const std::optional<double> value = Number(TrimView(token.text));
+        const std::optional<double> value = Number(TrimView(token.text), &token);
         if (const char* fault = ValueFault(value)) {
             FailInSample(Line(), "value " + Quoted(token.text) + " at " + Nanometres(wavelength) + " nm " + fault);
         }
@@ -509,6 +651,13 @@ private:
 
     Input& input_;
     ReadContext& context_;
+    std::size_t line_ = 0;  // the number of the line whose tokens are being read
+    std::vector<LinePiece> pieces_;
+    std::size_t piecesFilled_ = 0;
+    std::size_t pieceAt_ = 0;  // the piece whose lines are handed out
+    std::size_t lineAt_ = 0;   // the next of them
+    std::atomic<std::size_t> firstFault_{0};
+    std::unique_ptr<PieceWorkers> workers_;
     std::vector<Token> tokens_;
     std::size_t tokenIndex_ = 0;
     bool lineStarts_ = false;

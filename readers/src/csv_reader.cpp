@@ -2,11 +2,18 @@
 // columns (read row by row), or one spectrum per column beside a wavelength
 // column (held whole: every row holds a value of every sample).
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "spektrel_readers_threads.hpp"
 #include "source.h"
 #include "spektrel_readers_text.hpp"
 
@@ -61,9 +68,9 @@ bool SplitCsvLine(std::string_view line, char delimiter, std::vector<std::string
 }
 
 // A number of a CSV cell; with ';' or tab as separator a decimal comma is accepted too.
-std::optional<double> ParseCell(const std::string& text, char delimiter) {
-    if (delimiter != ',' && text.find(',') != std::string::npos && text.find('.') == std::string::npos) {
-        std::string withPoint = text;
+std::optional<double> ParseCell(std::string_view text, char delimiter) {
+    if (delimiter != ',' && text.find(',') != std::string_view::npos && text.find('.') == std::string_view::npos) {
+        std::string withPoint(text);
         std::replace(withPoint.begin(), withPoint.end(), ',', '.');
         return ParseDecimal(withPoint);
     }
@@ -81,6 +88,131 @@ bool IsContent(std::string_view line) {
     const std::string_view trimmed = TrimView(line);
     return !trimmed.empty() && trimmed[0] != '#';
 }
+
+// The fields of one line as views: into the line itself when it has no
+// quote, else into `unquoted`, which SplitCsvLine fills. At most `most` are
+// kept; `count` is how many there are. False for an unterminated quote.
+bool FieldViews(std::string_view line, char delimiter, std::vector<std::string_view>& fields,
+                std::vector<std::string>& unquoted, std::size_t most, std::size_t& count) {
+    fields.clear();
+    if (std::memchr(line.data(), '"', line.size()) != nullptr) {
+        if (!SplitCsvLine(line, delimiter, unquoted, most)) return false;
+        for (const std::string& field : unquoted) fields.emplace_back(field);
+        count = fields.size();
+        return true;
+    }
+    count = 0;
+    std::size_t at = 0;
+    for (;;) {
+        const void* found = std::memchr(line.data() + at, delimiter, line.size() - at);
+        const std::size_t end =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - line.data()) : line.size();
+        if (++count <= most) fields.push_back(line.substr(at, end - at));
+        if (found == nullptr) return true;
+        at = end + 1;
+    }
+}
+
+// What a data row of a one-spectrum-per-row file holds, fixed by the header.
+struct RowLayout {
+    char delimiter = ',';
+    std::size_t fields = 0;  // of the header
+    long idColumn = -1;
+    long nameColumn = -1;
+    std::vector<std::pair<double, std::size_t>> spectral;  // wavelength, column; ascending
+};
+
+// The scratch space of one thread parsing rows.
+struct RowScratch {
+    std::vector<std::string_view> fields;
+    std::vector<std::string> unquoted;
+};
+
+// A cell's value; ReadError naming line, sample and place otherwise.
+// The place is " at 380 nm" for a wavelength, " (column 3)" for a column;
+// it and the sample are written only for a message.
+double CellValue(const ReadContext& context, char delimiter, std::string_view field, std::size_t number,
+                 std::string_view sampleId, double wavelength, std::size_t column) {
+    // The common cell first: a number without blanks or sign that from_chars
+    // takes whole, within the magnitude kept (which no NaN is). Anything else
+    // takes the way below, which gives the same value or the message.
+    if (!field.empty() && field.front() > ' ' && field.front() != '+' && field.back() > ' ') {
+        double value = 0.0;
+        const char* end = field.data() + field.size();
+        const std::from_chars_result result = std::from_chars(field.data(), end, value, std::chars_format::general);
+        if (result.ec == std::errc() && result.ptr == end && std::fabs(value) <= Limits::kLargestValue) return value;
+    }
+    const auto at = [&] {
+        return column != 0 ? " (column " + std::to_string(column) + ")" : " at " + Nanometres(wavelength) + " nm";
+    };
+    const std::string_view cell = TrimView(field);
+    if (cell.empty()) context.Fail(number, Quoted(sampleId), "no value" + at());
+    const std::optional<double> value = ParseCell(cell, delimiter);
+    if (const char* fault = ValueFault(value)) {
+        context.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " " + fault);
+    }
+    return *value;
+}
+
+// Splits a line and checks its field count against the header's.
+void SplitRow(const ReadContext& context, const RowLayout& layout, std::string_view line, std::size_t number,
+              RowScratch& scratch) {
+    std::size_t count = 0;
+    if (!FieldViews(line, layout.delimiter, scratch.fields, scratch.unquoted, Limits::kMostFields + 1, count)) {
+        context.Fail(number, "", "unterminated quote");
+    }
+    std::vector<std::string_view>& fields = scratch.fields;
+    // A trailing separator adds empty fields; they carry nothing.
+    while (fields.size() > layout.fields && TrimView(fields.back()).empty()) fields.pop_back();
+    if (fields.size() != layout.fields) {
+        context.Fail(number, "",
+                     (fields.size() > Limits::kMostFields ? "more than " + std::to_string(Limits::kMostFields)
+                                                          : std::to_string(fields.size())) +
+                         " fields where the header has " + std::to_string(layout.fields));
+    }
+}
+
+// One data row as the sample at `position`, its storage reused.
+void ParseRow(const ReadContext& context, const RowLayout& layout, std::string_view line, std::size_t number,
+              std::size_t position, Sample& sample, RowScratch& scratch) {
+    SplitRow(context, layout, line, number, scratch);
+    const std::vector<std::string_view>& fields = scratch.fields;
+    sample.position = position;
+    sample.line = number;
+    sample.column = 0;
+    sample.objectIndex = 0;
+    const std::string_view id =
+        layout.idColumn >= 0 ? TrimView(fields[static_cast<std::size_t>(layout.idColumn)]) : std::string_view();
+    if (id.empty()) {
+        sample.id = std::to_string(position);
+    } else {
+        sample.id.assign(id.data(), id.size());
+    }
+    if (layout.nameColumn >= 0) {
+        const std::string_view name = TrimView(fields[static_cast<std::size_t>(layout.nameColumn)]);
+        sample.name.assign(name.data(), name.size());
+    } else {
+        sample.name.clear();
+    }
+    sample.values.resize(layout.spectral.size());
+    double* values = sample.values.data();
+    for (const auto& [wavelength, column] : layout.spectral) {
+        *values++ = CellValue(context, layout.delimiter, fields[column], number, sample.id, wavelength, 0);
+    }
+}
+
+// One piece of a block: whole lines, parsed by one thread into its samples.
+struct RowPiece {
+    std::string_view text;
+    std::size_t lines = 0;      // lines of text
+    std::size_t rows = 0;       // of them, data rows
+    std::size_t firstLine = 0;  // the number of its first line
+    std::size_t firstRow = 0;   // the position of its first row
+    std::vector<Sample> samples;  // storage kept from block to block
+    std::size_t count = 0;        // samples parsed
+    std::optional<ReadError> error;
+    RowScratch scratch;
+};
 
 class CsvSource final : public SampleSource {
 public:
@@ -123,11 +255,19 @@ public:
             sample = std::move(columnSamples_[nextColumn_++]);
             return true;
         }
-        std::string_view line;
-        while (input_.NextLine(line)) {
-            if (!IsContent(line)) continue;
-            ReadRow(line, sample);
-            return true;
+        for (;;) {
+            while (pieceAt_ < piecesFilled_) {
+                RowPiece& piece = pieces_[pieceAt_];
+                if (sampleAt_ < piece.count) {
+                    // Swapped, not moved: the piece gets the caller's storage back for its next block.
+                    std::swap(sample, piece.samples[sampleAt_++]);
+                    return true;
+                }
+                if (piece.error) throw *piece.error;
+                ++pieceAt_;
+                sampleAt_ = 0;
+            }
+            if (!ReadBlock()) break;
         }
         if (rows_ == 0) Fail(0, "no spectra below the header");
         return false;
@@ -160,62 +300,137 @@ private:
 
     // One spectrum per row: the header names the wavelength of each spectral column.
     void StartRows() {
+        layout_.delimiter = delimiter_;
+        layout_.fields = header_.size();
         for (std::size_t column = 0; column < header_.size(); ++column) {
             const std::string name = ToUpper(TrimView(header_[column]));
             const bool isId = name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID";
             const bool isName = name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME";
             // A second id or name column leaves it open which one names the samples.
-            const long first = isId ? idColumn_ : isName ? nameColumn_ : -1;
+            const long first = isId ? layout_.idColumn : isName ? layout_.nameColumn : -1;
             if (first >= 0) {
                 Fail(headerLine_, "two columns for the same role: " + Quoted(Trim(header_[static_cast<std::size_t>(first)])) + " (column " +
                                       std::to_string(first + 1) + ") and " + Quoted(Trim(header_[column])) +
                                       " (column " + std::to_string(column + 1) + ")");
             }
             if (isId) {
-                idColumn_ = static_cast<long>(column);
+                layout_.idColumn = static_cast<long>(column);
             } else if (isName) {
-                nameColumn_ = static_cast<long>(column);
+                layout_.nameColumn = static_cast<long>(column);
             } else if (const std::optional<double> wavelength = WavelengthOfFieldName(header_[column])) {
-                spectral_.emplace_back(*wavelength, column);
+                layout_.spectral.emplace_back(*wavelength, column);
             }
         }
-        std::sort(spectral_.begin(), spectral_.end());
-        RefuseDuplicateWavelengths(spectral_);
-        for (const auto& entry : spectral_) wavelengths_.push_back(entry.first);
+        std::sort(layout_.spectral.begin(), layout_.spectral.end());
+        RefuseDuplicateWavelengths(layout_.spectral);
+        for (const auto& entry : layout_.spectral) wavelengths_.push_back(entry.first);
     }
 
-    // One data row as a sample.
-    void ReadRow(std::string_view line, Sample& sample) {
-        const std::size_t number = input_.LineNumber();
-        FieldsOfLine(line, number);
-        ++rows_;
-        sample = Sample{};
-        sample.position = rows_;
-        sample.line = number;
-        sample.id = idColumn_ >= 0 ? Trim(fields_[static_cast<std::size_t>(idColumn_)]) : std::to_string(rows_);
-        if (sample.id.empty()) sample.id = std::to_string(rows_);
-        if (nameColumn_ >= 0) sample.name = Trim(fields_[static_cast<std::size_t>(nameColumn_)]);
-        sample.values.reserve(spectral_.size());
-        for (const auto& [wavelength, column] : spectral_) {
-            sample.values.push_back(Cell(fields_[column], number, sample.id, wavelength, 0));
+    // Parses the next block of lines into the pieces, in order; false at
+    // the end of the input. A block is cut into pieces at line ends, which
+    // are record ends here: a quote left open at the end of a line is
+    // refused, so no field spans lines. The pieces count their lines and
+    // rows first, so that each knows the numbers of its own, then parse at
+    // once. Each stops at its first fault, and a fault stops every piece
+    // after it: what the caller then gets is what reading line by line
+    // gives, the samples before the first fault in file order, then it.
+    bool ReadBlock() {
+        pieceAt_ = 0;
+        sampleAt_ = 0;
+        piecesFilled_ = 0;
+        const std::size_t threads = ResolveThreadCount(context_.options.threads);
+        if (!workers_ || workers_->Threads() != threads) workers_ = std::make_unique<PieceWorkers>(threads);
+        const std::size_t wanted = BlockBytes(threads);
+        std::string_view block;
+        if (!input_.TakeLines(wanted, block)) return false;
+        if (pieces_.empty()) pieces_.resize(1);
+        if (block.empty()) return ReadLinesOneByOne();
+
+        // Pieces of about equal size, each ending just after a LF.
+        const std::vector<std::string_view> cut = CutAtLineEnds(block, threads);
+        const std::size_t count = cut.size();
+        if (pieces_.size() < count) pieces_.resize(count);
+        for (std::size_t i = 0; i < count; ++i) pieces_[i].text = cut[i];
+        workers_->Run(count, [&](std::size_t i) { CountPiece(pieces_[i]); });
+        std::size_t line = input_.LineNumber();
+        for (std::size_t i = 0; i < count; ++i) {
+            pieces_[i].firstLine = line + 1;
+            pieces_[i].firstRow = rows_ + 1;
+            line += pieces_[i].lines;
+            rows_ += pieces_[i].rows;
+        }
+        input_.SkipLines(line - input_.LineNumber());
+        firstFault_.store(count, std::memory_order_relaxed);
+        workers_->Run(count, [&](std::size_t i) { ParsePiece(pieces_[i], i); });
+        piecesFilled_ = count;
+        return true;
+    }
+
+    // Lines and data rows of a piece.
+    static void CountPiece(RowPiece& piece) {
+        piece.lines = 0;
+        piece.rows = 0;
+        std::size_t at = 0;
+        std::string_view line;
+        while (NextLineOf(piece.text, at, line)) {
+            ++piece.lines;
+            if (IsContent(line)) ++piece.rows;
         }
     }
 
-    // A cell's value; ReadError naming line, sample and place otherwise.
-    // The place is " at 380 nm" for a wavelength, " (column 3)" for a column;
-    // it and the sample are written only for a message.
-    double Cell(const std::string& field, std::size_t number, const std::string& sampleId, double wavelength,
-                std::size_t column) const {
-        const auto at = [&] {
-            return column != 0 ? " (column " + std::to_string(column) + ")" : " at " + Nanometres(wavelength) + " nm";
-        };
-        const std::string cell = Trim(field);
-        if (cell.empty()) context_.Fail(number, Quoted(sampleId), "no value" + at());
-        const std::optional<double> value = ParseCell(cell, delimiter_);
-        if (const char* fault = ValueFault(value)) {
-            context_.Fail(number, Quoted(sampleId), "value " + Quoted(cell) + at() + " " + fault);
+    // The rows of a piece into its samples, until its first fault or one
+    // in an earlier piece.
+    void ParsePiece(RowPiece& piece, std::size_t index) {
+        piece.count = 0;
+        piece.error.reset();
+        std::size_t at = 0;
+        std::size_t number = piece.firstLine - 1;
+        std::string_view line;
+        try {
+            while (NextLineOf(piece.text, at, line)) {
+                ++number;
+                if (line.size() > Limits::kLongestLine) {
+                    Fail(number, "the line is longer than " + std::to_string(Limits::kLongestLine) +
+                                     " bytes; is this a measurement file?");
+                }
+                if (!IsContent(line)) continue;
+                if (firstFault_.load(std::memory_order_relaxed) < index) return;
+                if (piece.count == piece.samples.size()) piece.samples.emplace_back();
+                ParseRow(context_, layout_, line, number, piece.firstRow + piece.count, piece.samples[piece.count],
+                         piece.scratch);
+                ++piece.count;
+            }
+        } catch (const ReadError& error) {
+            piece.error = error;
+        } catch (const std::exception& error) {
+            piece.error = ReadError(context_.info.path, number, "", error.what());
         }
-        return *value;
+        if (piece.error) NoteFault(firstFault_, index);
+    }
+
+    // A line longer than a block, or lines ended by CR alone: lines read
+    // one by one the way the header is, a good many of them, so that the
+    // next look for a LF is worth its while. A fault is kept as a piece keeps
+    // it, after the samples before it.
+    bool ReadLinesOneByOne() {
+        constexpr std::size_t kRows = 4096;
+        RowPiece& piece = pieces_[0];
+        piece.count = 0;
+        piece.error.reset();
+        std::string_view line;
+        try {
+            while (piece.count < kRows && input_.NextLine(line)) {
+                if (!IsContent(line)) continue;
+                if (piece.count == piece.samples.size()) piece.samples.emplace_back();
+                ParseRow(context_, layout_, line, input_.LineNumber(), ++rows_, piece.samples[piece.count],
+                         piece.scratch);
+                ++piece.count;
+            }
+        } catch (const ReadError& error) {
+            piece.error = error;
+        }
+        piecesFilled_ = 1;
+        return piece.count > 0 || piece.error;
     }
 
     // One spectrum per column; the first column holds the wavelengths.
@@ -248,7 +463,7 @@ private:
             }
             std::vector<double> row(sampleCount);
             for (std::size_t s = 0; s < sampleCount; ++s) {
-                row[s] = Cell(fields_[s + 1], number, columnSamples_[s].id, 0.0, s + 2);
+                row[s] = CellValue(context_, delimiter_, fields_[s + 1], number, columnSamples_[s].id, 0.0, s + 2);
             }
             // Rows may run either way, but one way: a wavelength out of turn is a fault of the file.
             if (rows.size() >= 2) {
@@ -280,10 +495,14 @@ private:
     std::vector<std::string> fields_;
     std::vector<double> wavelengths_;
     // Rows
-    long idColumn_ = -1;
-    long nameColumn_ = -1;
-    std::vector<std::pair<double, std::size_t>> spectral_;  // wavelength, column; ascending
-    std::size_t rows_ = 0;
+    RowLayout layout_;
+    std::size_t rows_ = 0;  // data rows counted so far
+    std::vector<RowPiece> pieces_;
+    std::size_t piecesFilled_ = 0;  // pieces of the current block
+    std::size_t pieceAt_ = 0;       // the piece whose samples are handed out
+    std::size_t sampleAt_ = 0;      // the next of them
+    std::atomic<std::size_t> firstFault_{0};  // the first piece with a fault, or the piece count
+    std::unique_ptr<PieceWorkers> workers_;
     // Columns
     bool byColumn_ = false;
     std::vector<Sample> columnSamples_;

@@ -220,15 +220,22 @@ Input::Input(std::unique_ptr<ByteSource> source, std::string name)
     : source_(std::move(source)), name_(std::move(name)) {}
 
 // Moves the unread bytes to the front, then reads one block after them.
-bool Input::Fill() {
+bool Input::Fill(std::size_t size) {
     if (ended_) return false;
     if (begin_ > 0) {
         buffer_.erase(0, begin_);
         begin_ = 0;
     }
+    size = std::max(size, kBlock);
     const std::size_t had = buffer_.size();
-    buffer_.resize(had + kBlock);
-    const std::size_t got = source_->Read(&buffer_[had], kBlock);
+    buffer_.resize(had + size);
+    std::size_t got = 0;
+    // A large request is read to its end, as far as the source goes.
+    for (;;) {
+        const std::size_t read = source_->Read(&buffer_[had + got], size - got);
+        got += read;
+        if (read == 0 || got == size || size == kBlock) break;
+    }
     buffer_.resize(had + got);
     if (got == 0) ended_ = true;
     if (!started_ && buffer_.size() >= 3) {
@@ -279,6 +286,22 @@ bool Input::NextLine(std::string_view& line) {
     throw ReadError(name_, lineNumber_ + 1, "",
                     "the line is longer than " + std::to_string(Limits::kLongestLine) +
                         " bytes; is this a measurement file?");
+}
+
+// Fills to the size asked for, then cuts after the last LF.
+bool Input::TakeLines(std::size_t size, std::string_view& block) {
+    if (!started_) Peek(3);
+    while (buffer_.size() - begin_ < size && !ended_) Fill(size - (buffer_.size() - begin_));
+    if (begin_ >= buffer_.size()) return false;
+    const std::string_view rest = std::string_view(buffer_).substr(begin_);
+    std::size_t cut = rest.size();
+    if (!ended_) {
+        const std::size_t lf = rest.rfind('\n');
+        cut = lf == std::string_view::npos ? 0 : lf + 1;
+    }
+    block = rest.substr(0, cut);
+    begin_ += cut;
+    return true;
 }
 
 // What is buffered first; then the source block by block, so that memory

@@ -4,12 +4,32 @@
 #define SPEKTREL_READERS_INPUT_H
 
 #include <cstddef>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace spektrel::readers {
+
+// The line of `text` that starts at `at` (ending at LF, CR or CRLF, the
+// ending not included), and `at` moved past its ending; false at the end.
+inline bool NextLineOf(std::string_view text, std::size_t& at, std::string_view& line) {
+    if (at >= text.size()) return false;
+    const char* begin = text.data() + at;
+    const std::size_t left = text.size() - at;
+    const void* lf = std::memchr(begin, '\n', left);
+    std::size_t length = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
+    std::size_t ending = lf != nullptr ? 1 : 0;
+    if (const void* cr = std::memchr(begin, '\r', length)) {
+        const std::size_t crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+        ending = crAt + 1 == length && lf != nullptr ? 2 : 1;
+        length = crAt;
+    }
+    line = std::string_view(begin, length);
+    at += length + ending;
+    return true;
+}
 
 // Where bytes come from.
 class ByteSource {
@@ -46,9 +66,19 @@ public:
     // the source; empty at its end. Valid until the next call.
     std::string_view NextBytes();
 
+    // Whole lines for parsing in pieces: about `size` bytes (more when the
+    // buffer holds more) ending just after a LF, or everything left at the
+    // end of the input. Consumed at once, valid until the next call; the
+    // caller counts its lines and passes the count to SkipLines. An empty
+    // block with true means no LF within `size` bytes: read the next line
+    // with NextLine. False at the end of the input.
+    bool TakeLines(std::size_t size, std::string_view& block);
+    // Adds the lines of a block taken to the line count.
+    void SkipLines(std::size_t count) { lineNumber_ += count; }
+
 private:
-    // Appends up to one block from the source; false at its end.
-    bool Fill();
+    // Appends up to `size` bytes (at least one block) from the source; false at its end.
+    bool Fill(std::size_t size = 0);
 
     std::unique_ptr<ByteSource> source_;
     std::string name_;

@@ -298,34 +298,38 @@ Reader& Reader::operator=(Reader&&) noexcept = default;
 
 const FileInfo& Reader::Info() const { return state_->context.info; }
 
+void Reader::SetThreads(std::size_t threads) { state_->context.options.threads = threads; }
+
 const std::vector<std::string>& Reader::Warnings() const { return state_->context.warnings; }
 
 // The read-ahead samples first, then the source's; a fault is kept and
-// given again to every later call.
+// given again to every later call. The samples of the last chunk are
+// refilled in place, so that their storage goes round between the caller
+// and the source instead of being freed and allocated for every sample.
 std::size_t Reader::ReadChunk(std::vector<Sample>& samples, std::size_t maxSamples) {
     State& state = *state_;
     if (state.failure) throw *state.failure;
-    samples.clear();
+    std::size_t count = 0;
     try {
-        while (samples.size() < maxSamples) {
+        while (count < maxSamples) {
+            if (count == samples.size()) samples.emplace_back();
+            Sample& sample = samples[count];
             if (!state.ahead.empty()) {
-                samples.push_back(std::move(state.ahead.front()));
+                sample = std::move(state.ahead.front());
                 state.ahead.pop_front();
-            } else {
-                samples.emplace_back();
-                if (!state.Pull(samples.back())) {
-                    samples.pop_back();
-                    break;
-                }
+            } else if (!state.Pull(sample)) {
+                break;
             }
-            state.CheckPlausible(samples.back());
+            state.CheckPlausible(sample);
+            ++count;
         }
     } catch (const ReadError& error) {
         state.failure = error;
         samples.clear();
         throw;
     }
-    return samples.size();
+    samples.resize(count);
+    return count;
 }
 
 }  // namespace spektrel::readers

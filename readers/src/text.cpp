@@ -124,6 +124,16 @@ bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
 // digits), then from_chars, which does not depend on the C locale.
 std::optional<double> ParseDecimal(std::string_view text) {
     text = TrimView(text);
+    // The common case in one step: a text that from_chars takes whole as a
+    // finite number has a decimal number's shape (its other forms, "inf"
+    // and "nan", are not finite). A leading '+', a range fault or any rest
+    // goes the long way below.
+    if (!text.empty() && text[0] != '+') {
+        double value = 0.0;
+        const std::from_chars_result result =
+            std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+        if (result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value)) return value;
+    }
     long magnitude = 0;
     if (!IsDecimalShape(text, magnitude)) return std::nullopt;
     std::string_view digits = text;

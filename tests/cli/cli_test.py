@@ -594,6 +594,25 @@ class FileFormatTests(ToolTestCase):
 
 
 class OutputFormatTests(ToolTestCase):
+    def test_a_run_over_many_files_gives_a_title_a_cgats_string_can_hold(self):
+        # 120 files of long names would make a title of 8 KB, above the 4,096
+        # bytes of a CGATS string: the tool's own output would not read back.
+        with open(fixture("samples_percent.cgats"), "rb") as handle:
+            content = handle.read()
+        files = []
+        for index in range(120):
+            files.append(os.path.join(self.temporary, "measurement_of_production_batch_%03d.cgats" % index))
+            with open(files[-1], "wb") as handle:
+                handle.write(content)
+        for arguments, title in ((files[:2], "of %s, %s (" % tuple(files[:2])),
+                                 (files, "of 120 files, %s to %s (" % (files[0], files[-1]))):
+            with self.subTest(files=len(arguments)):
+                text = self.ok("color", *arguments, "--format", "cgats", "-q").stdout
+                descriptor = next(line for line in text.splitlines() if line.startswith("DESCRIPTOR"))
+                self.assertIn(title, descriptor)
+                self.assertLess(len(descriptor.encode("utf-8")), 4096)
+                self.assertIn(title, self.ok("index", *arguments, "-q").stdout.splitlines()[0])
+
     def test_json_keeps_ids_and_marks_failures_null(self):
         result = run("color", fixture("zero_spectrum.csv"), "--space", "yxy", "--format", "json")
         self.assertEqual(result.returncode, 1)
@@ -979,8 +998,9 @@ class OutputFileTests(ToolTestCase):
             # label, target, command (the input missing: the refusal must come first), mentions
             ("read-only, even for root", self.write("read-only.csv", old, 0o444), ["color", missing],
              ["read-only", "0444"]),
-            ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)"]),
-            ("a device", "/dev/zero", ["color", missing], ["a character device"]),
+            # The host layer's refusal serves results and records alike: it speaks of files.
+            ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)", "name a regular file"]),
+            ("a device", "/dev/zero", ["color", missing], ["a character device", "name a regular file"]),
             ("a directory", self.temporary, ["color", missing], ["cannot create", "Is a directory"]),
             ("hard-linked", linked, ["color", missing], ["2 hard links"]),
             ("an input", sample, ["color", sample], ["is also the input"]),
@@ -1438,6 +1458,11 @@ class PlotTests(ToolTestCase):
             encoded.append(round(c * 255))
         return "#%02x%02x%02x" % tuple(encoded)
 
+    def test_quiet_keeps_the_readers_notes_off_standard_error_as_every_command_does(self):
+        path = os.path.join(self.temporary, "quiet.svg")
+        self.assertIn("note:", self.ok("plot", fixture("samples_5nm_percent.cgats"), "-o", path).stderr)
+        self.assertEqual(self.ok("plot", fixture("samples_5nm_percent.cgats"), "-o", path, "-q").stderr, "")
+
     def test_svg_is_well_formed_and_names_are_escaped(self):
         path = os.path.join(self.temporary, "report.svg")
         self.ok("plot", fixture("special_names.cgats"), "-o", path, "--title", "Tiles <&> \"test\"")
@@ -1613,6 +1638,19 @@ USAGE_CASES = [
     (["color", fixture("samples_percent.cgats"), "--threads", "-1"], ["--threads"]),
     (["measure", "--raw", "x.rec"], ["--instrument"]),
     (["demo", "--observer", "4"], ["observer"]),
+    # Three comma-separated parts are a colour: a part that is no number, or
+    # one beyond single precision (an infinity in the library), is said so.
+    (["delta-e", "--reference", "nan,0,0", "60,0,0"], ["neither a file nor L*,a*,b*", "L* 'nan' is not a number"]),
+    (["delta-e", "--reference", "50,0,0", "60,x,0"], ["'60,x,0' is neither a file", "a* 'x'"]),
+    (["delta-e", "--reference", "1e39,0,0", "60,0,0"], ["L* 1e39 is beyond the range of single precision"]),
+    (["delta-e", "--reference", "50,0,0", "60,0,-1e39"], ["b* -1e39 is beyond"]),
+    # Standard input can be read once, whichever options name it.
+    (["color", "-", "-"], ["standard input ('-') is named more than once"]),
+    (["delta-e", "--reference", "-", "-"], ["standard input ('-') is named more than once"]),
+    (["qc", "--standards", "-", "-"], ["standard input ('-') is named more than once"]),
+    # An empty -o (a script's unset variable) is not standard output.
+    (["color", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
+    (["plot", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
 ]
 
 
@@ -1626,6 +1664,17 @@ class UsageTests(ToolTestCase):
                 for text in mentions:
                     self.assertIn(text, result.stderr)
 
+    def test_an_unknown_command_lists_every_command_of_the_help(self):
+        # The list in the message is the tool's own: a command added later (qc)
+        # must not be missing from it.
+        help_text = self.ok("--help").stdout
+        listed = re.findall(r"^  ([a-z-]+)(?:, [a-z-]+)?  ", help_text.split("Subcommands:")[1], re.M)
+        self.assertIn("color", listed)
+        message = run("standards-of-mine").stderr
+        for command in listed:
+            with self.subTest(command=command):
+                self.assertRegex(message, r"[ ,]%s[ ,]" % re.escape(command))
+
     def test_usage_errors_come_before_reading_files(self):
         self.fails(2, "color", "no-such-file.cgats", "--illuminant", "D75", mentions=("D75",))
 
@@ -1638,6 +1687,124 @@ class UsageTests(ToolTestCase):
                   encoding="ascii") as handle:
             version = re.search(r'#define SPEKTREL_VERSION "([^"]+)"', handle.read()).group(1)
         self.assertEqual(self.ok("--version").stdout, "spektrel %s\n" % version)
+
+
+def write_many_spectra(path, count):
+    """A deterministic file of `count` percent spectra with ids and names that every writer treats apart:
+    plain, with separators and quotes (CSV, JSON and CGATS quoting), with invalid UTF-8 and control characters,
+    and a zero spectrum now and then (no chromaticity: an absent value in every format)."""
+    with open(path, "wb") as handle:
+        handle.write(("SAMPLE_ID,SAMPLE_NAME," + ",".join(str(nm) for nm in BANDS) + "\n").encode())
+        for i in range(count):
+            value = 0 if i % 1009 == 0 else 1 + (i * 37) % 97
+            if i % 5 == 0:
+                name = b'"tile, no. %d"' % i
+            elif i % 7 == 0:
+                name = b'"say ""%d"" it\'s"' % i
+            elif i % 11 == 0:
+                name = b"caf\xe9\x07%d" % i
+            else:
+                name = b"n%d" % (i % 100)
+            values = ",".join("%.3f" % (value + (b * i) % 7 * 0.125) if value else "0" for b in range(36))
+            handle.write(b"%05d," % i + name + b"," + values.encode() + b"\n")
+
+
+class RowFormattingTests(ToolTestCase):
+    """The rows of every format are the same bytes whatever the thread count, and the same bytes the tool wrote
+    before its writers formatted into one buffer: a digest of each output (the CGATS CREATED time left out) is
+    pinned. Any byte that moves in any format, in numbers, quoting or names made safe, shows here."""
+
+    COUNT = 30000
+    # SHA-256 of the outputs, by case and format.
+    PINNED = {
+        "color many": {
+            "csv": "edcf4a868abe320d1759a37da797c960f3dcdc45b13cbd418554cd49900faf78",
+            "json": "0e0962142ef5b47682dbbae89c5901f873905652559d454548a9d9f65dfe6019",
+            "cgats": "68bed2a51343be32fe7a09ae4b2a85d0b8d5b8e8c3bceb261cfbbc8ee0a07b8f",
+            "table": "5b8045c66deb79d3ffaec2e7404bda18c15048c447a5043b219ea97dea32e7d3",
+        },
+        "color fixtures": {
+            "csv": "d68da5136dd5f99ba913c5224c11a876ff5fe6584bef41a58030dea47d3c7cd7",
+            "json": "e66239c0ab0cddb07755cfff41401f2811a6b769b29e3c6721cb9521b00b48cb",
+            "cgats": "8670798378fd2fdde502f44947d2d124abbf1afb2c50b6a2faeb6015598bad00",
+            "table": "9400799bb454eafc5c9b75802d6a5f87aa7fe8d8732a58a347fb0f38f59d82e5",
+        },
+        "light sources": {
+            "csv": "160748d02f01567622ec5873fd1dea7145ac5578a199f67b0eec3a51a3aee42d",
+            "json": "e61ddd6737f8e700839c837a2d4e2897dbf6c2dec92928901de206a3f0ca4b7d",
+            "cgats": "c6dd0eda00d5e6fe44b0059f8cd8cfa889d13ffa0190808417c4e62d1c6b2baa",
+            "table": "ae12ed9ee100908fcca580634b7150315d3539faabc294504c02152b2cf7628f",
+        },
+        "index many": {
+            "csv": "07391b32e7275275dabc17050a9a45215c8fd0e887991b70eeea9a7c2accd55b",
+            "json": "4251db68baf8311faf9c966eae9faeba6151f93a99b81e22ae82e9947fd84bb4",
+            "cgats": "f89e7998c31de377c2fd3c61470927223b1c18cc24a5cb4795072af5993a4ca2",
+            "table": "9a433168fbd5dd108ab9f31b275fdde810cd9ce3b010629a987c5c465008bdaf",
+        },
+        "density many": {
+            "csv": "c551c0293cea727b305788060bd72732ac28b2ae45f275c62dd744c4b29b1032",
+            "json": "5444409ac7ede0ecba4f914f52fcf88cffeb6d51818a592a1db04d659a847809",
+            "cgats": "fd9181d3e2ab8278a885cb1ef9ff2dc1575a0c9bdb8009f8967993f662b34b88",
+            "table": "9ffc146c476e3b0f42cdeb02f8d72c287ed8641e39c74a8961400bbc61c3fafa",
+        },
+        "delta-e many": {
+            "csv": "506af6efec7a2a204123c2954146593e1896d1b35d0db75f2d4b37aa55b540c6",
+            "json": "f5dff8cf40e742ad5ae99d099cc03f4c761f7bd54ba2a9c2098476a23cc05d0f",
+            "cgats": "2281eeb61d075611ccbdf22777492d9b04d63e2d393b89263f24dfac52a2513e",
+            "table": "5559082014b8a0290171d84d61faa8d301b248b82b8071e643ed4719a7e02dcd",
+        },
+    }
+
+    def cases(self):
+        """The runs by name; their files lie in the temporary directory, named without a directory, so that the
+        outputs (titles, FILE columns) do not depend on where the checkout is."""
+        if not os.path.exists(os.path.join(self.temporary, "many.csv")):
+            write_many_spectra(os.path.join(self.temporary, "many.csv"), self.COUNT)
+            for name in ("samples_percent.cgats", "samples_factor.csv", "hostile_names.csv", "special_names.cgats",
+                         "columns_semicolon.csv", "light_sources.csv"):
+                shutil.copy(fixture(name), self.temporary)
+        return {
+            "color many": ["color", "many.csv", "--space", "lab,lch,xyz,yxy,hunter"],
+            "color fixtures": ["color", "samples_percent.cgats", "samples_factor.csv", "hostile_names.csv",
+                               "special_names.cgats", "columns_semicolon.csv"],
+            "light sources": ["color", "light_sources.csv", "--source", "xyz,yxy,cct"],
+            "index many": ["index", "many.csv"],
+            "density many": ["density", "many.csv", "--status", "3"],
+            "delta-e many": ["delta-e", "--reference", "hostile_names.csv", "many.csv", "50,0,0"],
+        }
+
+    @staticmethod
+    def digest(output):
+        import hashlib
+        return hashlib.sha256(re.sub(rb"\nCREATED\t\"[^\"]*\"\n", b"\nCREATED\n", output)).hexdigest()
+
+    def outputs(self):
+        """{(case, format): (digest, threads 1 == all)}, found once for the class."""
+        if getattr(type(self), "found", None) is None:
+            found = {}
+            for case, arguments in self.cases().items():
+                for output_format in ("csv", "json", "cgats", "table"):
+                    runs = [subprocess.run([TOOL, *arguments, "--format", output_format, "--threads", threads, "-q"],
+                                           capture_output=True, timeout=120, cwd=self.temporary)
+                            for threads in ("1", "0")]
+                    self.assertIn(runs[0].returncode, (0, 1), runs[0].stderr)
+                    digests = [self.digest(run.stdout) for run in runs]
+                    # The messages too: the same samples named, in the same order.
+                    found[(case, output_format)] = (digests[0], digests[0] == digests[1] and
+                                                    runs[0].stderr == runs[1].stderr and runs[0].stderr.count(b"\n") > 0
+                                                    if case == "color many" else digests[0] == digests[1])
+            type(self).found = found
+        return type(self).found
+
+    def test_every_format_is_the_same_bytes_on_one_thread_and_on_all(self):
+        for (case, output_format), (_, same) in self.outputs().items():
+            with self.subTest(case=case, format=output_format):
+                self.assertTrue(same)
+
+    def test_every_format_keeps_the_bytes_it_had(self):
+        for key, (digest, _) in self.outputs().items():
+            with self.subTest(case=key[0], format=key[1]):
+                self.assertEqual(digest, self.PINNED[key[0]][key[1]])
 
 
 def main():

@@ -31,6 +31,7 @@ TEST(Tolerances, AreReadIntoCanonicalBounds) {
         {"de00<=1.0; dh<=0.6, dl=-0.8..0.8  de00@a<=2.0", {"de00<=1", "dh<=0.6", "dl=-0.8..0.8", "de00@A<=2"}},
         {"mi@F11<1.5", {"mi@F11<1.5"}},
         {"dc>=-1", {"dc>=-1"}},
+        {"dl<=-0.2 dh<0 de00<=0", {"dl<=-0.2", "dh<0", "de00<=0"}},  // signed components may be bounded below 0
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -90,6 +91,11 @@ TEST(Tolerances, MalformedOnesAreRefusedNamingTheText) {
         {"cmc(0:1)<=1", "column 'cmc(0:1)': factors: the CMC factors l:c must be positive"},
         {"mi<=1", "the metamerism index needs the illuminant it changes to"},
         {"de94(2:1:1) <= 1", "tolerance 'de94(2:1:1)'"},  // a blank separates bounds
+        {"de00 <= 1.0", "blanks separate bounds: write each bound without blanks"},
+        // A total is never negative: such an upper bound would fail every sample.
+        {"de00<=-1", "tolerance 'de00<=-1': this difference is never below 0"},
+        {"cmc(1:1)<0", "this difference is never below 0"},
+        {"mi@A=-2..-1", "this difference is never below 0"},
     };
     for (const Case& c : cases) {
         try {

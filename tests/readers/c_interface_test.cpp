@@ -2,6 +2,7 @@
 // chunks, the grid step and faults, with nothing thrown across it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,103 @@ TEST(ReadersCInterface, FaultsAreReportedNotThrown) {
 
     spektrel_readers_close(nullptr);
     EXPECT_NE(spektrel_readers_error(nullptr), nullptr);
+}
+
+// A stream the host reads in pieces of at most `most` bytes, failing after `failAfter` bytes when set.
+struct HostStream {
+    std::string bytes;
+    std::size_t most = 1000;
+    std::size_t at = 0;
+    std::size_t calls = 0;
+    std::size_t failAfter = std::string::npos;
+    static long Read(void* context, char* buffer, size_t size) {
+        HostStream& stream = *static_cast<HostStream*>(context);
+        ++stream.calls;
+        if (stream.at >= stream.failAfter) return -1;
+        const std::size_t count = std::min({size, stream.most, stream.bytes.size() - stream.at});
+        std::memcpy(buffer, stream.bytes.data() + stream.at, count);
+        stream.at += count;
+        return static_cast<long>(count);
+    }
+};
+
+// Every chunk's ids and names, lines and values as the block calls hand them over.
+struct Blocks {
+    std::vector<std::string> texts;  // id, name, id, name, ...
+    std::vector<size_t> lines;
+    std::vector<double> values;
+    std::string error;
+};
+Blocks ReadBlocks(spektrel_readers_file* file, size_t threads) {
+    Blocks blocks;
+    EXPECT_EQ(spektrel_readers_set_threads(file, threads), 0);
+    const size_t width = spektrel_readers_wavelength_count(file);
+    for (;;) {
+        const long count = spektrel_readers_next(file, 700);
+        if (count < 0) {
+            blocks.error = spektrel_readers_error(file);
+            break;
+        }
+        if (count == 0) break;
+        const size_t bytes = spektrel_readers_chunk_texts(file, nullptr, 0);
+        std::string text(bytes, 'x');
+        EXPECT_EQ(spektrel_readers_chunk_texts(file, &text[0], bytes - 1), bytes);  // too small: nothing written
+        EXPECT_EQ(text, std::string(bytes, 'x'));
+        EXPECT_EQ(spektrel_readers_chunk_texts(file, &text[0], bytes), bytes);
+        for (size_t at = 0; at < text.size(); at = text.find('\0', at) + 1) blocks.texts.push_back(text.c_str() + at);
+        std::vector<size_t> lines(static_cast<size_t>(count));
+        EXPECT_EQ(spektrel_readers_chunk_lines(file, lines.data(), lines.size() - 1), -1);
+        EXPECT_EQ(spektrel_readers_chunk_lines(file, lines.data(), lines.size()), count);
+        blocks.lines.insert(blocks.lines.end(), lines.begin(), lines.end());
+        std::vector<double> values(static_cast<size_t>(count) * width);
+        EXPECT_EQ(spektrel_readers_chunk_values(file, values.data(), values.size()), static_cast<long>(values.size()));
+        blocks.values.insert(blocks.values.end(), values.begin(), values.end());
+    }
+    return blocks;
+}
+
+// A host's stream is read in blocks as the rows are parsed, never whole
+// first; on any thread count it gives what the path gives, and a host's
+// read fault is a fault of the file.
+TEST(ReadersCInterface, StreamsThreadsAndChunkBlocks) {
+    HostStream stream;
+    stream.bytes = "SAMPLE_ID,SAMPLE_NAME,380,390\n";
+    for (int row = 1; row <= 100000; ++row) {
+        stream.bytes += "id" + std::to_string(row) + ",\"name, " + std::to_string(row % 9) + "\"," +
+                        std::to_string(row % 90) + ".25,7\n";
+    }
+    spektrel_readers_options options{};
+    options.display_name = "host.csv";
+    Handle streamed{spektrel_readers_open_stream(&HostStream::Read, &stream, &options)};
+    ASSERT_EQ(spektrel_readers_error(streamed.file), nullptr);
+    EXPECT_STREQ(spektrel_readers_path(streamed.file), "host.csv");
+    EXPECT_LT(stream.at, stream.bytes.size() / 2);  // the header and the rows that decide the scale
+    const Blocks fromStream = ReadBlocks(streamed.file, 4);
+    EXPECT_EQ(fromStream.error, "");
+    EXPECT_GT(stream.calls, stream.bytes.size() / stream.most);
+    ASSERT_EQ(fromStream.texts.size(), 200000u);
+    EXPECT_EQ(fromStream.texts[2 * 99999], "id100000");
+    EXPECT_EQ(fromStream.texts[2 * 99999 + 1], "name, 1");
+    EXPECT_EQ(fromStream.lines[99999], 100001u);
+    EXPECT_EQ(fromStream.values[2 * 99999], 10.25);
+
+    Handle memory{spektrel_readers_open_memory(stream.bytes.data(), stream.bytes.size(), &options)};
+    const Blocks fromMemory = ReadBlocks(memory.file, 1);
+    EXPECT_EQ(fromMemory.texts, fromStream.texts);
+    EXPECT_EQ(fromMemory.lines, fromStream.lines);
+    EXPECT_EQ(fromMemory.values, fromStream.values);
+
+    HostStream failing = stream;
+    failing.at = 0;
+    failing.failAfter = 1500000;
+    Handle broken{spektrel_readers_open_stream(&HostStream::Read, &failing, &options)};
+    ASSERT_EQ(spektrel_readers_error(broken.file), nullptr);
+    const Blocks cut = ReadBlocks(broken.file, 4);
+    EXPECT_NE(cut.error.find("host.csv: cannot read the stream"), std::string::npos) << cut.error;
+
+    Handle none{spektrel_readers_open_stream(nullptr, nullptr, nullptr)};
+    EXPECT_NE(std::strstr(spektrel_readers_error(none.file), "no read function"), nullptr);
+    EXPECT_EQ(spektrel_readers_set_threads(none.file, 2), -1);
 }
 
 // A light source on 5 nm read by the band by default, or by the point rule

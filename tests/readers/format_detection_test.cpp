@@ -103,6 +103,8 @@ TEST(Encoding, Utf16DocumentsReadAsTheirUtf8Originals) {
     }
 }
 
+constexpr char kPngHeader[] = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
+
 TEST(Encoding, WideTextOutsideCxf3AndBinaryDataAreRefusedByName) {
     const std::string csv = "SAMPLE_ID,380,390\n1,0.5,0.5\n";
     const std::string cgats =
@@ -136,9 +138,10 @@ TEST(Encoding, WideTextOutsideCxf3AndBinaryDataAreRefusedByName) {
         {"NUL bytes read as CxF3", std::string(10, '\0'), forcedCxf,
          "the file holds binary data, not text: 10 of its first 10 bytes are NUL bytes"},
         {"an image",
-         std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33),
+         // The signature and header of a PNG image: 29 bytes, 12 of them NUL.
+         std::string(kPngHeader, sizeof kPngHeader - 1),
          {},
-         "the file holds binary data, not text: 15 of its first 33 bytes"},
+         "the file holds binary data, not text: 12 of its first 29 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
