@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "qc_internal.h"
 #include "spektrel_batch.h"
@@ -173,6 +174,17 @@ std::unique_ptr<Comparison> OpenComparison(const SpektrelQcOptions& options) {
         const SpektrelQcIlluminant& illuminant = options.illuminants[i];
         const std::string name = Text(illuminant.name);
         if (name.empty()) throw QcError(SPEKTREL_QC_ERR_USAGE, "an illuminant without a name");
+        // Columns and tolerances call an illuminant by its name after '@':
+        // a name holding their separators or operators could not be written there.
+        const bool writable = std::none_of(name.begin(), name.end(), [](char c) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            return byte <= ' ' || byte == 0x7F || std::string_view(";,@()<>=").find(c) != std::string_view::npos;
+        });
+        if (!writable) {
+            throw QcError(SPEKTREL_QC_ERR_USAGE, "illuminant " + Quoted(name) +
+                                                     ": a name that columns and tolerances call by (de00@NAME) "
+                                                     "holds no blank, control character or any of ;,@()<>=");
+        }
         for (const std::string& known : comparison->context.illuminantNames) {
             if (readers::EqualsIgnoreCase(known, name)) {
                 throw QcError(SPEKTREL_QC_ERR_USAGE, "illuminant " + Quoted(name) + " is named twice");

@@ -1,9 +1,9 @@
 // Tolerance expressions: bounds on columns, and the judgement of a value against one.
 #include <cmath>
-#include <cstdio>
 
 #include "qc_internal.h"
 #include "spektrel_readers_text.hpp"
+#include "standards_library.h"  // ShortestText
 
 namespace spektrel::qc {
 namespace {
@@ -11,13 +11,6 @@ namespace {
 using readers::ParseDecimal;
 using readers::Quoted;
 using readers::Trim;
-
-// A bound's number for its canonical text.
-std::string NumberText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The terms of a tolerance text: split at ';', ',' and blanks outside parentheses.
 std::vector<std::string> Terms(std::string_view text) {
@@ -92,7 +85,7 @@ Bound ParseBound(const std::string& term, const ColumnContext& context, bool nex
         if (IsTotal(bound.column.quantity) && *high < 0.0) return refuse(kNeverNegative);
         bound.low = *low;
         bound.high = *high;
-        bound.text = bound.column.name + "=" + NumberText(*low) + ".." + NumberText(*high);
+        bound.text = bound.column.name + "=" + ShortestText(*low) + ".." + ShortestText(*high);
         return bound;
     }
     const std::optional<double> number = ParseDecimal(value);
@@ -107,7 +100,7 @@ Bound ParseBound(const std::string& term, const ColumnContext& context, bool nex
     } else {
         bound.low = *number;
     }
-    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + NumberText(*number);
+    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + ShortestText(*number);
     return bound;
 }
 
@@ -149,8 +142,11 @@ int JudgeBound(const Bound& bound, double value, double warn) {
             break;
         case BoundKind::Range: {
             pass = value >= bound.low && value <= bound.high;
-            const double middle = (bound.low + bound.high) / 2.0;
-            const double half = (bound.high - bound.low) / 2.0;
+            // Halved before they are added where the width overflows (ends
+            // near the largest double), so that the middle stays finite.
+            const double width = bound.high - bound.low;
+            const double half = std::isfinite(width) ? width / 2.0 : bound.high / 2.0 - bound.low / 2.0;
+            const double middle = std::isfinite(width) ? bound.low + half : bound.low / 2.0 + bound.high / 2.0;
             inWarnZone = std::fabs(value - middle) > warn * half;
             break;
         }

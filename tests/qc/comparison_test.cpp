@@ -421,10 +421,20 @@ TEST(Comparison, OptionsAreCheckedWhenOpened) {
         const char* message;
     };
     static const SpektrelQcIlluminant* twicePointer = twice;
+    // Names that no column could call by after '@'.
+    static const SpektrelQcIlluminant blank[] = {{3, "D65"}, {0, " A"}};
+    static const SpektrelQcIlluminant separator[] = {{3, "D65"}, {0, "A;B"}};
+    static const SpektrelQcIlluminant operatorName[] = {{3, "X<1"}};
+    static const SpektrelQcIlluminant at[] = {{3, "D65"}, {0, "A@B"}};
     const Case cases[] = {
         {"warn", [](SpektrelQcOptions& o) { o.warn = 1.5; }, "warn fraction"},
         {"no illuminant", [](SpektrelQcOptions& o) { o.illuminantCount = 0; }, "at least one illuminant"},
         {"illuminant twice", [](SpektrelQcOptions& o) { o.illuminants = twicePointer; o.illuminantCount = 2; }, "named twice"},
+        {"blank in a name", [](SpektrelQcOptions& o) { o.illuminants = blank; o.illuminantCount = 2; },
+         "illuminant ' A': a name that columns and tolerances call by (de00@NAME) holds no blank"},
+        {"separator in a name", [](SpektrelQcOptions& o) { o.illuminants = separator; o.illuminantCount = 2; }, "illuminant 'A;B'"},
+        {"operator in a name", [](SpektrelQcOptions& o) { o.illuminants = operatorName; o.illuminantCount = 1; }, "illuminant 'X<1'"},
+        {"'@' in a name", [](SpektrelQcOptions& o) { o.illuminants = at; o.illuminantCount = 2; }, "illuminant 'A@B'"},
         {"observer", [](SpektrelQcOptions& o) { o.observer = 2; }, "observer index 2"},
         {"column", [](SpektrelQcOptions& o) { o.columns = "de00,dq"; }, "column 'dq'"},
         {"tolerance", [](SpektrelQcOptions& o) { o.tolerances = "de00<=1; dl<<1"; }, "tolerance 'dl<<1'"},
