@@ -44,6 +44,10 @@
  *   the column's illuminant, CIEDE2000 with the options' factors after the
  *   multiplicative correction of the sample's XYZ that makes the pair
  *   match under the primary; needs spectra of both and an `@` illuminant.
+ * A column under another illuminant and `mi` need the spectra of both: for a
+ * pair with a CIELAB side they have no value and the pair's message says so;
+ * a bound on one of them cannot be judged, and the pair is
+ * #SPEKTREL_QC_ERROR with that message.
  * Any column may end in `@NAME`, one of the illuminants of the options
  * (case-blind): its value under that illuminant. Without it the primary.
  *

@@ -576,6 +576,54 @@ TEST(Comparison, MetamerismIndexRemovesTheDifferenceUnderThePrimary) {
     EXPECT_FALSE(std::isnan(row[static_cast<std::size_t>(de00)]));
 }
 
+TEST(Comparison, ColumnsThatNeedSpectraSayWhyAgainstACielabSide) {
+    const SpektrelQcIlluminant illuminants[] = {{SPEKTREL_ILLUMINANT_D65, "D65"}, {SPEKTREL_ILLUMINANT_A, "A"}};
+    const std::vector<double> spectrum = Spectrum(0.3, 0.3, 0.0);
+    const struct {
+        const char* tolerances;
+        bool spectralStandard, spectralSample;
+        int32_t verdict;
+        const char* message;  // part of the pair's message; null for none
+    } cases[] = {
+        {"de00<=100", true, true, SPEKTREL_QC_PASS, nullptr},
+        {"de00<=100", true, false, SPEKTREL_QC_PASS, "no de00@A, mi@A: they need the spectra of sample and standard, and the sample is given as CIELAB"},
+        {"de00<=100", false, true, SPEKTREL_QC_PASS, "the standard 'S' is given as CIELAB"},
+        {"de00<=100; mi@A<=1", false, false, SPEKTREL_QC_ERROR,
+         "the tolerance mi@A<=1 cannot be judged: it needs the spectra of sample and standard, and sample and standard are given as CIELAB"},
+        {"de00@A<=100", true, false, SPEKTREL_QC_ERROR, "the tolerance de00@A<=100 cannot be judged"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.tolerances) + (each.spectralStandard ? " spectral" : " CIELAB") +
+                     (each.spectralSample ? " spectral" : " CIELAB"));
+        SpektrelQcOptions options;
+        spektrel_qc_default_options(&options);
+        options.illuminants = illuminants;
+        options.illuminantCount = 2;
+        options.tolerances = each.tolerances;
+        OpenRun run;
+        Open(run, options);
+        SpektrelQcItem standard = LabItem("S", "", {60.0, 1.0, 2.0});
+        if (each.spectralStandard) standard.spectrum = spectrum.data();
+        ASSERT_EQ(spektrel_qc_add_standards(run.comparison, &standard, 1), 0);
+        SpektrelQcItem sample = LabItem("S", "", {60.5, 1.0, 2.0});
+        if (each.spectralSample) sample.spectrum = spectrum.data();
+        SpektrelQcPair pair{};
+        std::vector<double> row(static_cast<std::size_t>(spektrel_qc_column_count(run.comparison)));
+        ASSERT_EQ(spektrel_qc_compare(run.comparison, &sample, 1, &pair, row.data()), 0);
+        EXPECT_EQ(pair.verdict, each.verdict);
+        if (each.message == nullptr) {
+            EXPECT_EQ(pair.message, nullptr);
+        } else {
+            ASSERT_NE(pair.message, nullptr);
+            EXPECT_NE(std::string(pair.message).find(each.message), std::string::npos) << pair.message;
+        }
+        SpektrelQcCounts counts{};
+        spektrel_qc_counts(run.comparison, &counts);
+        EXPECT_EQ(counts.errors, each.verdict == SPEKTREL_QC_ERROR ? 1 : 0);
+        EXPECT_EQ(counts.passes, each.verdict == SPEKTREL_QC_PASS ? 1 : 0);
+    }
+}
+
 TEST(Comparison, ToleranceContourLiesAtTheLimit) {
     SpektrelQcOptions options;
     spektrel_qc_default_options(&options);
