@@ -5,6 +5,7 @@
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "commands/commands.h"
@@ -28,12 +29,20 @@ constexpr const char* kExitCodes =
 // CLI11 takes an unknown first word for a stray argument; this names it as the command it was meant to be.
 void RefuseUnknownCommand(CLI::App& app, int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') return;
+    std::vector<std::string> names;
     for (CLI::App* command : app.get_subcommands({})) {
         if (command->check_name(argv[1])) return;
+        names.push_back(command->get_name());
     }
-    throw UsageError(
-        std::string("unknown command '") + argv[1] +
-        "'; the commands are demo, color, delta-e, index, density, measure, plot, qc and standards (see spektrel --help)");
+    // Named from the commands this build registered, so a command added (or
+    // left out of a build) is listed as it is.
+    std::string listed;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (index > 0) listed += index + 1 == names.size() ? " and " : ", ";
+        listed += names[index];
+    }
+    throw UsageError(std::string("unknown command '") + argv[1] + "'; the commands are " + listed +
+                     " (see spektrel --help)");
 }
 
 // Parses the command line; false when help or the version was printed instead.

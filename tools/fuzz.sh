@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (fuzz/, one per export, and fuzz/readers/, one
-# per measurement-file format) with Clang in
+# Builds the libFuzzer targets (fuzz/, one per export; fuzz/readers/, one per
+# measurement-file format and the resampling; fuzz/qc/, the tolerance and
+# column texts; fuzz/host/, the record files) with Clang in
 # build-fuzz/ and runs each for a bounded time, by default 15 seconds, or as
 # many seconds as the first argument says:
 #
@@ -8,12 +9,12 @@
 #   tools/fuzz.sh 600    # ten minutes per target
 #
 # Each target starts from a copy of its seed corpus (fuzz/corpus/<target>/,
-# fuzz/readers/corpus/<target>/) in
+# fuzz/readers/corpus/<target>/, fuzz/qc/corpus/<target>/, ...) in
 # build-fuzz/corpus-work/, so the committed corpus never grows. An input that
 # breaks an invariant (or trips AddressSanitizer or UndefinedBehaviorSanitizer)
 # is kept in build-fuzz/findings/ and makes the script fail; reproduce it with
-# build-fuzz/fuzz/<target> build-fuzz/findings/<file> (build-fuzz/fuzz/readers/
-# for the readers).
+# build-fuzz/fuzz/<target> build-fuzz/findings/<file> (build-fuzz/fuzz/readers/,
+# build-fuzz/fuzz/qc/, build-fuzz/fuzz/host/ for those).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +35,7 @@ cmake --build "$build" --target fuzzers -j "$(nproc)"
 
 mkdir -p "$build/findings" "$build/logs"
 failed=()
-for source in fuzz/fuzz_*.cpp fuzz/readers/fuzz_*.cpp; do
+for source in fuzz/fuzz_*.cpp fuzz/readers/fuzz_*.cpp fuzz/qc/fuzz_*.cpp fuzz/host/fuzz_*.cpp; do
   target="$(basename "$source" .cpp)"
   folder="$(dirname "$source")"
   work="$build/corpus-work/$target"

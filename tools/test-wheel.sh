@@ -53,11 +53,11 @@ tar -tzf "${sdist[0]}" >"$work/sdist.list"
 grep -q '/native/CMakeLists.txt$' "$work/sdist.list" ||
   { echo "the source distribution carries no C++ sources" >&2; exit 1; }
 /usr/bin/python3 -m zipfile -l "${wheel[0]}" >"$work/wheel.list"
-for library in spektrel spektrel_batch spektrel_readers spektrel_host; do
+for library in spektrel spektrel_batch spektrel_readers spektrel_host spektrel_qc; do
   grep -q "spektrel/lib$library\.so\.1 " "$work/wheel.list" ||
     { echo "the wheel lacks lib$library.so.1" >&2; exit 1; }
 done
-echo "$(basename "${wheel[0]}"): the four libraries inside"
+echo "$(basename "${wheel[0]}"): the five libraries inside"
 
 # pip refuses the wheel for another processor by its tag, before anything runs.
 case "$machine" in

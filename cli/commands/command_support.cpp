@@ -22,11 +22,23 @@
 
 namespace spektrel::cli {
 
+// An empty -o (a script's unset variable, -o "$OUT") would otherwise mean
+// standard output, and the file the script expects would never be written.
+void RefuseEmptyOutputName(CLI::Option& option) {
+    option.check(CLI::Validator(
+        [](std::string& value) {
+            return value.empty() ? std::string("an empty file name; name a file, or - for standard output")
+                                 : std::string();
+        },
+        ""));
+}
+
 // --format, --output, --quiet.
 void AddOutputOptions(CLI::App& command, OutputOptions& output) {
     command.add_option("--format", output.format, "Output format: table, csv, json or cgats")
         ->capture_default_str();
-    command.add_option("-o,--output", output.output, "Write the results to FILE instead of standard output");
+    RefuseEmptyOutputName(
+        *command.add_option("-o,--output", output.output, "Write the results to FILE instead of standard output"));
     command.add_flag("-q,--quiet", output.quiet,
                      "No progress lines or notes on standard error (warnings and errors stay)");
 }
@@ -382,10 +394,20 @@ void ForEachChunk(SpectraFile& file, const std::function<void(const SpectraChunk
 }
 
 std::string InputNames(const std::vector<std::string>& files) {
+    // A run over a folder would otherwise give a title of thousands of names:
+    // unreadable in a table, and above the 4,096 bytes of a CGATS string, so
+    // that the tool's own CGATS output could not be read back. Past a short
+    // list the title counts the files and names the first and the last; the
+    // File column names each row's file.
+    constexpr std::size_t kLongestList = 240;
     std::vector<std::string> names;
     names.reserve(files.size());
     for (const std::string& file : files) names.push_back(file == "-" ? "standard input" : file);
-    return Join(names, ", ");
+    std::string all = Join(names, ", ");
+    if (names.size() <= 1 || all.size() <= kLongestList) return all;
+    std::string summary = std::to_string(names.size()) + " files, " + names.front() + " to " + names.back();
+    if (summary.size() <= kLongestList) return summary;
+    return std::to_string(names.size()) + " files";
 }
 
 }  // namespace spektrel::cli

@@ -16,6 +16,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace spektrel::cli {
@@ -41,6 +42,9 @@ struct InputOptions {
     std::string resample;  // empty: each kind's rule (point for reflectance, band for light sources)
     double extend = readers::ResampleOptions{}.extend;
 };
+
+// Makes an -o option refuse an empty value: a file name, or - for standard output.
+void RefuseEmptyOutputName(CLI::Option& option);
 
 // Adds --format, --output and --quiet to a command.
 void AddOutputOptions(CLI::App& command, OutputOptions& output);
@@ -114,7 +118,8 @@ std::optional<ValueScale> ParseValueScale(const std::string& name);
 // else takes it) without touching any file.
 Colorimetry ResolveColorimetry(const ColorimetryOptions& options);
 
-// The input files as titles name them, comma separated; "-" is "standard input".
+// The input files as titles name them, comma separated ("-" is "standard
+// input"); a list longer than 240 bytes becomes "N files, FIRST to LAST" (or "N files").
 std::string InputNames(const std::vector<std::string>& files);
 
 // Reads and registers the user illuminant when the selection names it.

@@ -1,5 +1,8 @@
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -46,14 +49,28 @@ std::string Where(const LabEntry& entry) {
 std::optional<LabColor> ParseLabTriple(const std::string& text) {
     const std::vector<std::string> parts = Split(text, ',');
     if (parts.size() != 3) return std::nullopt;
-    std::array<double, 3> values{};
-    for (int i = 0; i < 3; ++i) {
-        const std::optional<double> value = ParseDecimal(parts[static_cast<std::size_t>(i)]);
-        if (!value) return std::nullopt;
-        values[static_cast<std::size_t>(i)] = *value;
+    // Three comma-separated parts and no such file: meant as a colour, so a
+    // part that is not a number is said as such, not as a missing file.
+    struct stat status {};
+    const bool isFile = ::stat(text.c_str(), &status) == 0;
+    static const char* const kNames[] = {"L*", "a*", "b*"};
+    std::array<float, 3> values{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<double> value = ParseDecimal(parts[i]);
+        if (!value) {
+            if (isFile) return std::nullopt;
+            throw UsageError(Quoted(text) + " is neither a file nor L*,a*,b*: " + kNames[i] + " " +
+                             Quoted(Trim(parts[i])) + " is not a number");
+        }
+        // The library takes single precision: a value beyond it would become
+        // an infinity and every difference NaN or infinite.
+        values[i] = static_cast<float>(*value);
+        if (!std::isfinite(values[i])) {
+            throw UsageError(Quoted(text) + ": " + kNames[i] + " " + Trim(parts[i]) +
+                             " is beyond the range of single precision (about 3.4e38)");
+        }
     }
-    return LabColor{static_cast<float>(values[0]), static_cast<float>(values[1]),
-                    static_cast<float>(values[2])};
+    return LabColor{values[0], values[1], values[2]};
 }
 
 // A CIELAB triple of the command line as the one entry of its argument.

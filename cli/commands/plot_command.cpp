@@ -26,6 +26,7 @@ struct PlotCommandOptions {
     std::string output;
     std::string title;
     bool source = false;
+    bool quiet = false;  // -q: no notes on standard error
 };
 
 // Curve colours for light sources, which have no swatch colour of their own.
@@ -258,15 +259,20 @@ RegisteredCommand RegisterPlotCommand(CLI::App& app) {
     auto options = std::make_shared<PlotCommandOptions>();
     CLI::App* command = app.add_subcommand("plot", "SVG report of spectral curves with colour swatches");
     AddSpectraFiles(*command, options->files);
-    command->add_option("-o,--output", options->output, "The SVG file to write ('-' for standard output)")
-        ->required();
+    RefuseEmptyOutputName(
+        *command->add_option("-o,--output", options->output, "The SVG file to write ('-' for standard output)")
+             ->required());
     command->add_option("--title", options->title, "Title of the report");
     command->add_flag("--source", options->source,
                       "The spectra are light sources: drawn as relative spectral power, labelled with their "
                       "chromaticity x, y and correlated colour temperature (2° observer)");
     AddColorimetryOptions(*command, options->colorimetry);
     AddInputOptions(*command, options->input);
-    return {command, [options] { return RunPlot(*options); }};
+    command->add_flag("-q,--quiet", options->quiet, "No notes on standard error (warnings and errors stay)");
+    return {command, [options] {
+                diagnostics().SetQuiet(options->quiet);
+                return RunPlot(*options);
+            }};
 }
 
 }  // namespace spektrel::cli

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -82,6 +83,12 @@ std::string DiscardPartialOutput(const std::string& path) {
 }
 
 void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs) {
+    // Standard input can be read once: a second '-' would find it used up
+    // and be reported as an empty file, a data error that is really the command line's.
+    if (std::count(inputs.begin(), inputs.end(), std::string("-")) > 1) {
+        throw UsageError("standard input ('-') is named more than once among the inputs, but it can be read "
+                         "only once; give the other inputs as files");
+    }
     CheckOutputFile(output);
     struct stat target;
     if (output.empty() || output == "-" || ::stat(output.c_str(), &target) != 0) return;

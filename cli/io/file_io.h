@@ -26,7 +26,8 @@ std::string DiscardPartialOutput(const std::string& path);
 // cannot be written (CheckOutputFile) or that is one of the inputs under any
 // of its names (a link, "./" and the like): the results would replace the
 // measurements they come from. Names that are no file (standard input, a
-// colour given as numbers) pass.
+// colour given as numbers) pass. Standard input named twice is a UsageError:
+// it can be read once.
 void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs);
 
 // Writes all bytes to a descriptor, retrying after short writes and signals;

@@ -149,7 +149,7 @@ std::string OwnerCannotBeKept(const ReplacementTarget& target, const std::string
     return target.shown + ": not replaced: it belongs to " + UserText(target.status.st_uid) + ", " +
            GroupText(target.status.st_gid) + ", and this process (" + UserText(::geteuid()) +
            ") cannot give a new file that owner and group (" + reason +
-           "), so the file would change hands; run the update as its owner or as root";
+           "), so the file would change hands; run as its owner or as root";
 }
 
 // Whether this process may give a new file the owner and group of the old
@@ -172,8 +172,8 @@ void RefuseWhatCannotBeKept(const ReplacementTarget& target) {
     const std::string path = target.directory + "/" + target.name;
     if (!S_ISREG(status.st_mode)) {
         throw ReplacementError(target.shown + ": not replaced: it is " + FileKind(status.st_mode) +
-                        ", and only a regular file can be replaced by a new one; copy the record into a "
-                        "regular file and name that file instead");
+                        ", and only a regular file can be replaced by a new one; name a regular file "
+                        "instead (copying this one's content there first, if it is to be kept)");
     }
     if (status.st_nlink > 1) {
         throw ReplacementError(target.shown + ": not replaced: it has " + std::to_string(status.st_nlink) +

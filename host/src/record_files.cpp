@@ -63,9 +63,9 @@ struct ClosedAtEnd {
     ~ClosedAtEnd() { ::close(descriptor); }
 };
 
-// Reads a regular file of exactly `size` bytes into `record`; one byte more is
-// asked for, so that a longer file is refused without reading it whole.
-void ReadExactly(const std::string& path, int32_t kind, void* record, std::size_t size) {
+// The bytes of a regular file of exactly `size` bytes; one byte more is asked
+// for, so that a longer file is refused without reading it whole.
+std::string ReadExactly(const std::string& path, int32_t kind, std::size_t size) {
     // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_BINARY);
     if (descriptor < 0) throw std::runtime_error(path + ": cannot open: " + SystemReason());
@@ -89,7 +89,8 @@ void ReadExactly(const std::string& path, int32_t kind, void* record, std::size_
         throw std::runtime_error(path + ": " + std::to_string(shown) + " bytes, but " +
                                  RecordWhat(kind) + " record file holds " + std::to_string(size) + " bytes");
     }
-    std::memcpy(record, bytes.data(), size);
+    bytes.resize(size);
+    return bytes;
 }
 
 // The pixel wavelengths of an instrument record: with wavelengths out of order
@@ -132,11 +133,13 @@ extern "C" SPEKTREL_HOST_API size_t spektrel_host_record_size(int32_t kind) {
 extern "C" SPEKTREL_HOST_API int32_t spektrel_host_read_record(const char* path, int32_t kind, void* record,
                                                                size_t size, char* message, size_t message_size) {
     using namespace spektrel::host;
-    if (path == nullptr || record == nullptr) return SPEKTREL_HOST_REFUSED;
     return Guarded(message, message_size, [&] {
+        if (path == nullptr || record == nullptr) throw std::runtime_error("no file name or no record given");
         CheckedSize(kind, size);
-        ReadExactly(path, kind, record, size);
-        CheckRecord(kind, record, size, path);
+        // The caller's record is written only with a record that passed its checks.
+        const std::string bytes = ReadExactly(path, kind, size);
+        CheckRecord(kind, bytes.data(), size, path);
+        std::memcpy(record, bytes.data(), size);
         return std::string();
     });
 }
@@ -145,8 +148,8 @@ extern "C" SPEKTREL_HOST_API int32_t spektrel_host_check_record(int32_t kind, co
                                                                 const char* name, char* message,
                                                                 size_t message_size) {
     using namespace spektrel::host;
-    if (record == nullptr) return SPEKTREL_HOST_REFUSED;
     return Guarded(message, message_size, [&] {
+        if (record == nullptr) throw std::runtime_error("no record given");
         CheckRecord(kind, record, size, name != nullptr ? name : "the record");
         return std::string();
     });

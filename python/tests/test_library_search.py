@@ -128,3 +128,28 @@ def test_loaded_library_has_the_nine_exports(lib):
     for name in _library.EXPORTS:
         assert hasattr(lib, name)
     assert _library.library_path() is not None
+
+
+def test_the_package_build_carries_every_library_the_binding_loads():
+    # Each companion library the modules load beside libspektrel must be one
+    # the package build compiles and puts in the wheel; a missing one only
+    # shows on an installed package (spektrel.qc once failed so).
+    import ast
+    import re
+    python_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    setup_path = os.path.join(python_dir, "setup.py")
+    if not os.path.isfile(setup_path):
+        pytest.skip("no setup.py beside the tests (an installed package's tests)")
+    with open(setup_path, encoding="utf-8") as handle:
+        tree = ast.parse(handle.read())
+    built = next(ast.literal_eval(node.value) for node in ast.walk(tree)
+                 if isinstance(node, ast.Assign) and any(getattr(t, "id", None) == "LIBRARIES" for t in node.targets))
+    package = os.path.join(python_dir, "spektrel")
+    loaded = {"spektrel"}
+    for name in os.listdir(package):
+        if name.endswith(".py"):
+            with open(os.path.join(package, name), encoding="utf-8") as handle:
+                loaded.update(re.findall(r'(?:load_sibling\([^,]+,|companion_candidates\(|_library_names\([^,]+,)\s*"(spektrel_\w+)"',
+                                         handle.read()))
+    assert {"spektrel_qc", "spektrel_readers", "spektrel_host", "spektrel_batch"} <= loaded
+    assert loaded <= set(built), "the package build leaves out %s" % sorted(loaded - set(built))

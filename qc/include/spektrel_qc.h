@@ -140,7 +140,8 @@ typedef struct SpektrelQcItem {
 /** @brief One illuminant of the comparison: the library's id and the name tolerances call it by. */
 typedef struct SpektrelQcIlluminant {
     int32_t id;       /**< #IlluminantId of spektrel.h */
-    const char* name; /**< "D65", "A": what `@NAME` in a column matches (case-blind) */
+    const char* name; /**< "D65", "A": what `@NAME` in a column matches (case-blind); no blank,
+                           control character or any of `;,@()<>=`, which columns and tolerances use */
 } SpektrelQcIlluminant;
 
 /** @brief The options of a comparison; spektrel_qc_default_options() fills the defaults. */

@@ -1,11 +1,11 @@
 // Column names: what a tolerance or a column list may name, and the default list.
 #include <cmath>
-#include <cstdio>
 
 #include "qc_internal.h"
 #include "spektrel.h"
 #include "spektrel_host.h"
 #include "spektrel_readers_text.hpp"
+#include "standards_library.h"  // ShortestText
 
 namespace spektrel::qc {
 namespace {
@@ -58,17 +58,10 @@ std::string KnownNames() {
     return names;
 }
 
-// A factor for a name: "2", "0.5".
-std::string FactorText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
-
 // "l:c" or "kL:kC:kH" of the first `count` factors.
 std::string FactorList(const std::array<double, 3>& factors, int count) {
     std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? ":" : "") + FactorText(factors[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < count; ++i) text += (i ? ":" : "") + ShortestText(factors[static_cast<std::size_t>(i)]);
     return text;
 }
 

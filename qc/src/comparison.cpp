@@ -1,8 +1,10 @@
 // A comparison: its options checked, its standards, and runs of samples
 // matched, computed through the batch library and judged.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "qc_internal.h"
 #include "spektrel_batch.h"
@@ -15,16 +17,21 @@ using readers::Quoted;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool HasLab(const Lab& lab) { return !std::isnan(lab.L) && !std::isnan(lab.a) && !std::isnan(lab.b); }
+// A CIELAB value the differences can use: every component a number the
+// batch library's single precision holds (1e39 would become an infinity and
+// every difference NaN or infinite).
+bool UsableComponent(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
+bool HasLab(const Lab& lab) { return UsableComponent(lab.L) && UsableComponent(lab.a) && UsableComponent(lab.b); }
 
 std::string Text(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
 
-// How messages name an item: its `where`, else its id or name.
-std::string ItemName(const std::string& where, const std::string& id, const std::string& name) {
+// How messages name an item: its `where`, else its id or name, else its
+// place in the caller's list (counted from 1, as a user counts rows).
+std::string ItemName(const std::string& where, const std::string& id, const std::string& name, int64_t index) {
     if (!where.empty()) return where;
     if (!id.empty()) return "id " + Quoted(id);
     if (!name.empty()) return Quoted(name);
-    return "an item without id or name";
+    return "number " + std::to_string(index + 1) + " (it has no id or name)";
 }
 
 // Colours of spectra under one illuminant through the batch library.
@@ -167,6 +174,17 @@ std::unique_ptr<Comparison> OpenComparison(const SpektrelQcOptions& options) {
         const SpektrelQcIlluminant& illuminant = options.illuminants[i];
         const std::string name = Text(illuminant.name);
         if (name.empty()) throw QcError(SPEKTREL_QC_ERR_USAGE, "an illuminant without a name");
+        // Columns and tolerances call an illuminant by its name after '@':
+        // a name holding their separators or operators could not be written there.
+        const bool writable = std::none_of(name.begin(), name.end(), [](char c) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            return byte <= ' ' || byte == 0x7F || std::string_view(";,@()<>=").find(c) != std::string_view::npos;
+        });
+        if (!writable) {
+            throw QcError(SPEKTREL_QC_ERR_USAGE, "illuminant " + Quoted(name) +
+                                                     ": a name that columns and tolerances call by (de00@NAME) "
+                                                     "holds no blank, control character or any of ;,@()<>=");
+        }
         for (const std::string& known : comparison->context.illuminantNames) {
             if (readers::EqualsIgnoreCase(known, name)) {
                 throw QcError(SPEKTREL_QC_ERR_USAGE, "illuminant " + Quoted(name) + " is named twice");
@@ -247,13 +265,13 @@ void AddStandards(Comparison& comparison, const SpektrelQcItem* items, int64_t c
         standard.name = Text(item.name);
         standard.where = Text(item.where);
         standard.ownTolerances = Text(item.tolerances);
-        const std::string who = "standard " + ItemName(standard.where, standard.id, standard.name);
+        const std::string who = "standard " + ItemName(standard.where, standard.id, standard.name, i);
         if (colors.failedCode[n] != 0) {
             throw QcError(SPEKTREL_QC_ERR_DATA, who + ": the library gives no colour of its spectrum (result code " +
                                                     std::to_string(colors.failedCode[n]) + ")");
         }
-        if (!HasLab(colors.lab[0][n]) || !std::isfinite(colors.lab[0][n].L)) {
-            throw QcError(SPEKTREL_QC_ERR_DATA, who + ": has no finite CIELAB value");
+        if (!HasLab(colors.lab[0][n])) {
+            throw QcError(SPEKTREL_QC_ERR_DATA, who + ": has no finite CIELAB value in single precision");
         }
         if (item.spectrum != nullptr) {
             standard.hasSpectrum = true;
@@ -281,8 +299,8 @@ void AddStandards(Comparison& comparison, const SpektrelQcItem* items, int64_t c
                 if (!harmless) {
                     throw QcError(SPEKTREL_QC_ERR_DATA,
                                   "standard id " + Quoted(standard.id) + " is given twice: " +
-                                      ItemName(first.where, first.id, first.name) + " and " +
-                                      ItemName(standard.where, standard.id, standard.name) +
+                                      ItemName(first.where, first.id, first.name, found->second) + " and " +
+                                      ItemName(standard.where, standard.id, standard.name, index) +
                                       "; give each standard its own id, or pick one with --standard");
                 }
             } else {
@@ -312,7 +330,8 @@ void FinishStandards(Comparison& comparison) {
         }
         if (index < 0) {
             throw QcError(SPEKTREL_QC_ERR_USAGE,
-                          "--standard " + Quoted(comparison.standardId) + ": no standard has that id or name");
+                          "the chosen standard " + Quoted(comparison.standardId) +
+                              ": no standard has that id or name");
         }
         comparison.chosen = index;
     }
@@ -359,11 +378,11 @@ void CompareSamples(Comparison& comparison, const SpektrelQcItem* samples, int64
         }
         if (colors.failedCode[i] != 0 || !HasLab(lab)) {
             pair.verdict = SPEKTREL_QC_ERROR;
-            comparison.messages[i] = ItemName(Text(samples[i].where), id, name) +
+            comparison.messages[i] = ItemName(Text(samples[i].where), id, name, static_cast<int64_t>(i)) +
                                      (colors.failedCode[i] != 0
                                           ? ": the library gives no colour of its spectrum (result code " +
                                                 std::to_string(colors.failedCode[i]) + ")"
-                                          : ": has no CIELAB value");
+                                          : ": has no finite CIELAB value in single precision");
             pair.message = comparison.messages[i].c_str();
         } else if (pair.standard < 0) {
             pair.verdict = SPEKTREL_QC_UNMATCHED;

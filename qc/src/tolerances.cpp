@@ -1,9 +1,9 @@
 // Tolerance expressions: bounds on columns, and the judgement of a value against one.
 #include <cmath>
-#include <cstdio>
 
 #include "qc_internal.h"
 #include "spektrel_readers_text.hpp"
+#include "standards_library.h"  // ShortestText
 
 namespace spektrel::qc {
 namespace {
@@ -11,13 +11,6 @@ namespace {
 using readers::ParseDecimal;
 using readers::Quoted;
 using readers::Trim;
-
-// A bound's number for its canonical text.
-std::string NumberText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
 
 // The terms of a tolerance text: split at ';', ',' and blanks outside parentheses.
 std::vector<std::string> Terms(std::string_view text) {
@@ -39,14 +32,30 @@ std::vector<std::string> Terms(std::string_view text) {
     return terms;
 }
 
+// Totals of a difference formula and the metamerism index are never below
+// 0, so an upper bound below 0 (or "< 0") would fail every sample.
+bool IsTotal(Quantity quantity) {
+    return quantity == Quantity::DeltaEab || quantity == Quantity::Cmc || quantity == Quantity::DeltaE94 ||
+           quantity == Quantity::DeltaE00 || quantity == Quantity::Metamerism;
+}
+
+constexpr const char* kNeverNegative =
+    "this difference is never below 0, so the bound would fail every sample (signed bounds are for the "
+    "components dl, da, db, dc, dh and dl00, dc00, dh00)";
+
 // One bound: COLUMN<=MAX, COLUMN<MAX, COLUMN>=MIN, COLUMN>MIN, COLUMN=LO..HI.
-Bound ParseBound(const std::string& term, const ColumnContext& context) {
+// `nextStartsWithOperator` tells that the following term begins with <, > or =,
+// as when a bound was written with blanks around its operator.
+Bound ParseBound(const std::string& term, const ColumnContext& context, bool nextStartsWithOperator) {
     const auto refuse = [&](const std::string& why) -> Bound {
         throw QcError(SPEKTREL_QC_ERR_USAGE, "tolerance " + Quoted(term) + ": " + why);
     };
     const std::size_t op = term.find_first_of("<>=");
     if (op == std::string::npos || op == 0) {
-        return refuse("not COLUMN<=MAX, COLUMN>=MIN or COLUMN=LO..HI");
+        return refuse(std::string("not COLUMN<=MAX, COLUMN>=MIN or COLUMN=LO..HI") +
+                      (nextStartsWithOperator ? " (blanks separate bounds: write each bound without blanks, "
+                                                "as de00<=1.0)"
+                                              : ""));
     }
     Bound bound;
     std::size_t valueStart = op + 1;
@@ -73,20 +82,25 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
         const std::optional<double> high = ParseDecimal(Trim(value.substr(dots + 2)));
         if (!low || !high) return refuse("the ends of the range are not numbers");
         if (*low > *high) return refuse("the range's low end is above its high end");
+        if (IsTotal(bound.column.quantity) && *high < 0.0) return refuse(kNeverNegative);
         bound.low = *low;
         bound.high = *high;
-        bound.text = bound.column.name + "=" + NumberText(*low) + ".." + NumberText(*high);
+        bound.text = bound.column.name + "=" + ShortestText(*low) + ".." + ShortestText(*high);
         return bound;
     }
     const std::optional<double> number = ParseDecimal(value);
     if (!number) return refuse(Quoted(value) + " is not a number");
+    if (IsTotal(bound.column.quantity) &&
+        ((bound.kind == BoundKind::AtMost && *number < 0.0) || (bound.kind == BoundKind::Below && *number <= 0.0))) {
+        return refuse(kNeverNegative);
+    }
     const char* ops[] = {"<=", "<", ">=", ">"};
     if (bound.kind == BoundKind::AtMost || bound.kind == BoundKind::Below) {
         bound.high = *number;
     } else {
         bound.low = *number;
     }
-    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + NumberText(*number);
+    bound.text = bound.column.name + ops[static_cast<int>(bound.kind)] + ShortestText(*number);
     return bound;
 }
 
@@ -94,7 +108,12 @@ Bound ParseBound(const std::string& term, const ColumnContext& context) {
 
 std::vector<Bound> ParseTolerances(std::string_view text, const ColumnContext& context) {
     std::vector<Bound> bounds;
-    for (const std::string& term : Terms(text)) bounds.push_back(ParseBound(term, context));
+    const std::vector<std::string> terms = Terms(text);
+    for (std::size_t index = 0; index < terms.size(); ++index) {
+        const bool nextStartsWithOperator =
+            index + 1 < terms.size() && terms[index + 1].find_first_of("<>=") == 0;
+        bounds.push_back(ParseBound(terms[index], context, nextStartsWithOperator));
+    }
     return bounds;
 }
 
@@ -123,8 +142,11 @@ int JudgeBound(const Bound& bound, double value, double warn) {
             break;
         case BoundKind::Range: {
             pass = value >= bound.low && value <= bound.high;
-            const double middle = (bound.low + bound.high) / 2.0;
-            const double half = (bound.high - bound.low) / 2.0;
+            // Halved before they are added where the width overflows (ends
+            // near the largest double), so that the middle stays finite.
+            const double width = bound.high - bound.low;
+            const double half = std::isfinite(width) ? width / 2.0 : bound.high / 2.0 - bound.low / 2.0;
+            const double middle = std::isfinite(width) ? bound.low + half : bound.low / 2.0 + bound.high / 2.0;
             inWarnZone = std::fabs(value - middle) > warn * half;
             break;
         }

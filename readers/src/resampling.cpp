@@ -89,6 +89,15 @@ Resampler::Resampler(const FileInfo& info, const Grid& grid, const ResampleOptio
     const std::size_t points = grid.Points();
     if (points == 0) throw ReadError(path_, 0, "", "the grid for " + purpose + " has no points");
     if (w.empty()) throw ReadError(path_, 0, "", "the file declares no wavelengths");
+    // A lone wavelength that is not a number compares with nothing, so the
+    // order check below would let it through; the readers never give one,
+    // a host filling FileInfo itself might.
+    for (double wavelength : w) {
+        if (!std::isfinite(wavelength)) {
+            throw ReadError(path_, 0, "", "a wavelength is " + ShortNumber(wavelength) +
+                                              "; each wavelength must be a finite number of nm");
+        }
+    }
     for (std::size_t i = 1; i < w.size(); ++i) {
         if (!(w[i] > w[i - 1] + kWavelengthTolerance)) {
             throw ReadError(path_, 0, "",

@@ -594,6 +594,25 @@ class FileFormatTests(ToolTestCase):
 
 
 class OutputFormatTests(ToolTestCase):
+    def test_a_run_over_many_files_gives_a_title_a_cgats_string_can_hold(self):
+        # 120 files of long names would make a title of 8 KB, above the 4,096
+        # bytes of a CGATS string: the tool's own output would not read back.
+        with open(fixture("samples_percent.cgats"), "rb") as handle:
+            content = handle.read()
+        files = []
+        for index in range(120):
+            files.append(os.path.join(self.temporary, "measurement_of_production_batch_%03d.cgats" % index))
+            with open(files[-1], "wb") as handle:
+                handle.write(content)
+        for arguments, title in ((files[:2], "of %s, %s (" % tuple(files[:2])),
+                                 (files, "of 120 files, %s to %s (" % (files[0], files[-1]))):
+            with self.subTest(files=len(arguments)):
+                text = self.ok("color", *arguments, "--format", "cgats", "-q").stdout
+                descriptor = next(line for line in text.splitlines() if line.startswith("DESCRIPTOR"))
+                self.assertIn(title, descriptor)
+                self.assertLess(len(descriptor.encode("utf-8")), 4096)
+                self.assertIn(title, self.ok("index", *arguments, "-q").stdout.splitlines()[0])
+
     def test_json_keeps_ids_and_marks_failures_null(self):
         result = run("color", fixture("zero_spectrum.csv"), "--space", "yxy", "--format", "json")
         self.assertEqual(result.returncode, 1)
@@ -979,8 +998,9 @@ class OutputFileTests(ToolTestCase):
             # label, target, command (the input missing: the refusal must come first), mentions
             ("read-only, even for root", self.write("read-only.csv", old, 0o444), ["color", missing],
              ["read-only", "0444"]),
-            ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)"]),
-            ("a device", "/dev/zero", ["color", missing], ["a character device"]),
+            # The host layer's refusal serves results and records alike: it speaks of files.
+            ("a FIFO without a reader", fifo, ["color", missing], ["a FIFO (named pipe)", "name a regular file"]),
+            ("a device", "/dev/zero", ["color", missing], ["a character device", "name a regular file"]),
             ("a directory", self.temporary, ["color", missing], ["cannot create", "Is a directory"]),
             ("hard-linked", linked, ["color", missing], ["2 hard links"]),
             ("an input", sample, ["color", sample], ["is also the input"]),
@@ -1438,6 +1458,11 @@ class PlotTests(ToolTestCase):
             encoded.append(round(c * 255))
         return "#%02x%02x%02x" % tuple(encoded)
 
+    def test_quiet_keeps_the_readers_notes_off_standard_error_as_every_command_does(self):
+        path = os.path.join(self.temporary, "quiet.svg")
+        self.assertIn("note:", self.ok("plot", fixture("samples_5nm_percent.cgats"), "-o", path).stderr)
+        self.assertEqual(self.ok("plot", fixture("samples_5nm_percent.cgats"), "-o", path, "-q").stderr, "")
+
     def test_svg_is_well_formed_and_names_are_escaped(self):
         path = os.path.join(self.temporary, "report.svg")
         self.ok("plot", fixture("special_names.cgats"), "-o", path, "--title", "Tiles <&> \"test\"")
@@ -1613,6 +1638,19 @@ USAGE_CASES = [
     (["color", fixture("samples_percent.cgats"), "--threads", "-1"], ["--threads"]),
     (["measure", "--raw", "x.rec"], ["--instrument"]),
     (["demo", "--observer", "4"], ["observer"]),
+    # Three comma-separated parts are a colour: a part that is no number, or
+    # one beyond single precision (an infinity in the library), is said so.
+    (["delta-e", "--reference", "nan,0,0", "60,0,0"], ["neither a file nor L*,a*,b*", "L* 'nan' is not a number"]),
+    (["delta-e", "--reference", "50,0,0", "60,x,0"], ["'60,x,0' is neither a file", "a* 'x'"]),
+    (["delta-e", "--reference", "1e39,0,0", "60,0,0"], ["L* 1e39 is beyond the range of single precision"]),
+    (["delta-e", "--reference", "50,0,0", "60,0,-1e39"], ["b* -1e39 is beyond"]),
+    # Standard input can be read once, whichever options name it.
+    (["color", "-", "-"], ["standard input ('-') is named more than once"]),
+    (["delta-e", "--reference", "-", "-"], ["standard input ('-') is named more than once"]),
+    (["qc", "--standards", "-", "-"], ["standard input ('-') is named more than once"]),
+    # An empty -o (a script's unset variable) is not standard output.
+    (["color", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
+    (["plot", fixture("samples_percent.cgats"), "-o", ""], ["--output", "empty file name"]),
 ]
 
 
@@ -1625,6 +1663,17 @@ class UsageTests(ToolTestCase):
                 self.assertEqual(result.stdout, "")
                 for text in mentions:
                     self.assertIn(text, result.stderr)
+
+    def test_an_unknown_command_lists_every_command_of_the_help(self):
+        # The list in the message is the tool's own: a command added later (qc)
+        # must not be missing from it.
+        help_text = self.ok("--help").stdout
+        listed = re.findall(r"^  ([a-z-]+)(?:, [a-z-]+)?  ", help_text.split("Subcommands:")[1], re.M)
+        self.assertIn("color", listed)
+        message = run("standards-of-mine").stderr
+        for command in listed:
+            with self.subTest(command=command):
+                self.assertRegex(message, r"[ ,]%s[ ,]" % re.escape(command))
 
     def test_usage_errors_come_before_reading_files(self):
         self.fails(2, "color", "no-such-file.cgats", "--illuminant", "D75", mentions=("D75",))

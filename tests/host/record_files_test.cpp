@@ -125,11 +125,21 @@ TEST_F(RecordFilesTest, InstrumentWavelengthsMustBePlausibleAndIncreasing) {
     }
     const std::string path = Path("swapped.rec");
     Put(path, std::string(reinterpret_cast<const char*>(&swapped), sizeof swapped));
+    // A refused file leaves the caller's record as it was.
     InstrumentRecord read;
+    std::memset(&read, 0x5A, sizeof read);
+    const InstrumentRecord before = read;
     EXPECT_EQ(spektrel_host_read_record(path.c_str(), SPEKTREL_HOST_INSTRUMENT_RECORD, &read, sizeof read, message_,
                                         sizeof message_),
               SPEKTREL_HOST_REFUSED);
     EXPECT_NE(std::string(message_).find("byte order"), std::string::npos) << message_;
+    EXPECT_EQ(std::memcmp(&read, &before, sizeof read), 0);
+    // Missing arguments are refused with a message too.
+    message_[0] = '\0';
+    EXPECT_EQ(spektrel_host_read_record(nullptr, SPEKTREL_HOST_INSTRUMENT_RECORD, &read, sizeof read, message_,
+                                        sizeof message_),
+              SPEKTREL_HOST_REFUSED);
+    EXPECT_STRNE(message_, "");
     const InstrumentRecord good = PlausibleInstrument();
     EXPECT_EQ(spektrel_host_check_record(SPEKTREL_HOST_INSTRUMENT_RECORD, &good, sizeof good, "x", message_,
                                          sizeof message_),

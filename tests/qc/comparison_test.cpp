@@ -376,6 +376,43 @@ TEST(Comparison, DuplicateIdsAreRefusedNamingBothUnlessAnotherStandardIsChosen) 
     }
 }
 
+TEST(Comparison, AnItemWithoutIdOrNameIsNamedByItsPlace) {
+    // A caller's arrays (Python's numpy input) carry no ids: the message
+    // counts the item as the user counts rows, from 1.
+    const double nan = std::nan("");
+    SpektrelQcItem standards[] = {LabItem(nullptr, nullptr, {50, 0, 0}), LabItem(nullptr, nullptr, {60, 0, nan})};
+    SpektrelQcOptions options;
+    spektrel_qc_default_options(&options);
+    OpenRun run;
+    Open(run, options);
+    EXPECT_EQ(spektrel_qc_add_standards(run.comparison, standards, 2), SPEKTREL_QC_ERR_DATA);
+    EXPECT_EQ(std::string(spektrel_qc_last_error(run.comparison)),
+              "standard number 2 (it has no id or name): has no finite CIELAB value in single precision");
+}
+
+TEST(Comparison, ColoursBeyondSinglePrecisionAreNoValues) {
+    // 1e39 is finite in double but an infinity in the batch library's float:
+    // the standard is refused, the sample is an error, never inf or NaN differences.
+    const SpektrelQcItem huge = LabItem("1", "huge", {50, 1e39, 0});
+    SpektrelQcOptions options;
+    spektrel_qc_default_options(&options);
+    {
+        OpenRun run;
+        Open(run, options);
+        EXPECT_EQ(spektrel_qc_add_standards(run.comparison, &huge, 1), SPEKTREL_QC_ERR_DATA);
+        EXPECT_NE(std::string(spektrel_qc_last_error(run.comparison)).find("no finite CIELAB value"), std::string::npos);
+    }
+    OpenRun run;
+    Open(run, options);
+    const SpektrelQcItem standard = LabItem("1", "grey", {50, 0, 0});
+    ASSERT_EQ(spektrel_qc_add_standards(run.comparison, &standard, 1), SPEKTREL_QC_OK);
+    SpektrelQcPair pair{};
+    std::vector<double> values(static_cast<std::size_t>(spektrel_qc_column_count(run.comparison)));
+    ASSERT_EQ(spektrel_qc_compare(run.comparison, &huge, 1, &pair, values.data()), SPEKTREL_QC_OK);
+    EXPECT_EQ(pair.verdict, SPEKTREL_QC_ERROR);
+    for (double value : values) EXPECT_TRUE(std::isnan(value));
+}
+
 TEST(Comparison, OptionsAreCheckedWhenOpened) {
     const SpektrelQcIlluminant twice[] = {{3, "D65"}, {0, "d65"}};
     struct Case {
@@ -384,10 +421,20 @@ TEST(Comparison, OptionsAreCheckedWhenOpened) {
         const char* message;
     };
     static const SpektrelQcIlluminant* twicePointer = twice;
+    // Names that no column could call by after '@'.
+    static const SpektrelQcIlluminant blank[] = {{3, "D65"}, {0, " A"}};
+    static const SpektrelQcIlluminant separator[] = {{3, "D65"}, {0, "A;B"}};
+    static const SpektrelQcIlluminant operatorName[] = {{3, "X<1"}};
+    static const SpektrelQcIlluminant at[] = {{3, "D65"}, {0, "A@B"}};
     const Case cases[] = {
         {"warn", [](SpektrelQcOptions& o) { o.warn = 1.5; }, "warn fraction"},
         {"no illuminant", [](SpektrelQcOptions& o) { o.illuminantCount = 0; }, "at least one illuminant"},
         {"illuminant twice", [](SpektrelQcOptions& o) { o.illuminants = twicePointer; o.illuminantCount = 2; }, "named twice"},
+        {"blank in a name", [](SpektrelQcOptions& o) { o.illuminants = blank; o.illuminantCount = 2; },
+         "illuminant ' A': a name that columns and tolerances call by (de00@NAME) holds no blank"},
+        {"separator in a name", [](SpektrelQcOptions& o) { o.illuminants = separator; o.illuminantCount = 2; }, "illuminant 'A;B'"},
+        {"operator in a name", [](SpektrelQcOptions& o) { o.illuminants = operatorName; o.illuminantCount = 1; }, "illuminant 'X<1'"},
+        {"'@' in a name", [](SpektrelQcOptions& o) { o.illuminants = at; o.illuminantCount = 2; }, "illuminant 'A@B'"},
         {"observer", [](SpektrelQcOptions& o) { o.observer = 2; }, "observer index 2"},
         {"column", [](SpektrelQcOptions& o) { o.columns = "de00,dq"; }, "column 'dq'"},
         {"tolerance", [](SpektrelQcOptions& o) { o.tolerances = "de00<=1; dl<<1"; }, "tolerance 'dl<<1'"},
@@ -414,7 +461,9 @@ TEST(Comparison, OptionsAreCheckedWhenOpened) {
     const SpektrelQcItem standard = LabItem("1", "one", {50, 0, 0});
     ASSERT_EQ(spektrel_qc_add_standards(run.comparison, &standard, 1), 0);
     EXPECT_EQ(spektrel_qc_finish_standards(run.comparison), SPEKTREL_QC_ERR_USAGE);
-    EXPECT_NE(std::string(spektrel_qc_last_error(run.comparison)).find("'nope'"), std::string::npos);
+    // Said for every host (the tool's --standard, Python's standard=), naming no option.
+    EXPECT_EQ(std::string(spektrel_qc_last_error(run.comparison)),
+              "the chosen standard 'nope': no standard has that id or name");
 }
 
 TEST(Comparison, StandardsOwnTolerancesApplyUnlessTheOptionsReplaceThem) {

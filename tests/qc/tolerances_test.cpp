@@ -31,6 +31,7 @@ TEST(Tolerances, AreReadIntoCanonicalBounds) {
         {"de00<=1.0; dh<=0.6, dl=-0.8..0.8  de00@a<=2.0", {"de00<=1", "dh<=0.6", "dl=-0.8..0.8", "de00@A<=2"}},
         {"mi@F11<1.5", {"mi@F11<1.5"}},
         {"dc>=-1", {"dc>=-1"}},
+        {"dl<=-0.2 dh<0 de00<=0", {"dl<=-0.2", "dh<0", "de00<=0"}},  // signed components may be bounded below 0
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -38,6 +39,35 @@ TEST(Tolerances, AreReadIntoCanonicalBounds) {
         for (const Bound& bound : ParseTolerances(c.text, Context())) texts.push_back(bound.text);
         EXPECT_EQ(texts, c.bounds) << c.text;
     }
+}
+
+// A bound's text is what a report shows as the bound that failed: it reads
+// back to the very bound that was checked, and columns whose factors differ
+// are never named alike.
+TEST(Tolerances, CanonicalTextsReadBackToTheSameBound) {
+    struct Case {
+        const char* text;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {"de00<=1.0000001", "de00<=1.0000001"},
+        {"de00<=1.23456789", "de00<=1.23456789"},
+        {"cmc(2.0000001:1)<=1", "cmc(2.0000001:1)<=1"},
+        {"dl=-1e-7..1e300", "dl=-1e-07..1e+300"},
+        {"dc>=0.1", "dc>=0.1"},
+        {"db<5e-324", "db<5e-324"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Bound> bounds = ParseTolerances(c.text, Context());
+        ASSERT_EQ(bounds.size(), 1u) << c.text;
+        EXPECT_EQ(bounds[0].text, c.canonical);
+        const std::vector<Bound> again = ParseTolerances(bounds[0].text, Context());
+        ASSERT_EQ(again.size(), 1u) << c.text;
+        EXPECT_EQ(again[0].low, bounds[0].low) << c.text;
+        EXPECT_EQ(again[0].high, bounds[0].high) << c.text;
+        EXPECT_TRUE(again[0].column.SameAs(bounds[0].column)) << c.text;
+    }
+    EXPECT_NE(ParseColumn("cmc(2.0000001:1)", Context()).name, ParseColumn("cmc(2:1)", Context()).name);
 }
 
 TEST(Tolerances, MalformedOnesAreRefusedNamingTheText) {
@@ -61,6 +91,11 @@ TEST(Tolerances, MalformedOnesAreRefusedNamingTheText) {
         {"cmc(0:1)<=1", "column 'cmc(0:1)': factors: the CMC factors l:c must be positive"},
         {"mi<=1", "the metamerism index needs the illuminant it changes to"},
         {"de94(2:1:1) <= 1", "tolerance 'de94(2:1:1)'"},  // a blank separates bounds
+        {"de00 <= 1.0", "blanks separate bounds: write each bound without blanks"},
+        // A total is never negative: such an upper bound would fail every sample.
+        {"de00<=-1", "tolerance 'de00<=-1': this difference is never below 0"},
+        {"cmc(1:1)<0", "this difference is never below 0"},
+        {"mi@A=-2..-1", "this difference is never below 0"},
     };
     for (const Case& c : cases) {
         try {
@@ -90,6 +125,9 @@ TEST(Tolerances, ValuesAreJudgedWithTheWarnZone) {
     const Bound below = ParseTolerances("de00<1.0", context).front();
     const Bound range = ParseTolerances("dl=-0.8..0.8", context).front();
     const Bound offset = ParseTolerances("db=0..2", context).front();
+    // Ends near the largest double: the middle and the half width stay finite.
+    const Bound huge = ParseTolerances("dl=1.7e308..1.7e308", context).front();
+    const Bound wide = ParseTolerances("dl=-1.7e308..1.7e308", context).front();
     struct Case {
         const Bound* bound;
         double value, warn;
@@ -103,6 +141,8 @@ TEST(Tolerances, ValuesAreJudgedWithTheWarnZone) {
         {&range, 0.6, 0.8, 0},
         // A range off zero shrinks about its middle: 0..2 at 0.8 is 0.2..1.8.
         {&offset, 1.0, 0.8, 0},  {&offset, 0.1, 0.8, 1},  {&offset, 1.9, 0.8, 1},  {&offset, 2.1, 0.8, 2},
+        {&huge, 1.7e308, 0.8, 0}, {&huge, 1e308, 0.8, 2},
+        {&wide, 0.0, 0.8, 0},    {&wide, 1.6e308, 0.8, 1}, {&wide, -1.6e308, 0.8, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JudgeBound(*c.bound, c.value, c.warn), c.judgement)

@@ -133,6 +133,28 @@ TEST(Reader, ScaleFromDeclarationThenCallerThenData) {
     }
 }
 
+// The note of a scale found from the data gives the reason that decided it.
+TEST(Reader, ScaleNoteGivesTheReasonThatDecided) {
+    struct Case {
+        std::vector<std::string> rows;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {{"a 50 60"}, "percent: the file declares no scale, and the largest value of its 1 sample is 60, above 2"},
+        {{"a 0.5 0.9", "b 0.4 0.3"}, "factors: the file declares no scale, and the largest value of its 2 samples is 0.9, at most 2"},
+        // At most 2, yet percent: a value above 1 outside the brighteners' band.
+        {{"a 0.5 1.27"}, "percent: the file declares no scale, and the largest value of its 1 sample is 1.27, above 1 "
+                         "outside 400 to 500 nm (where only an optical brightener emits)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows[0]);
+        std::vector<std::string> warnings;
+        FileInfo info;
+        ReadText({Cgats(kTwoBands, 3, c.rows), "text.cgats", Options{}}, &warnings, &info);
+        EXPECT_EQ(info.scale.note, c.note);
+    }
+}
+
 TEST(Reader, LightSourcePowerHasNoScale) {
     Options options;
     options.reflectance = false;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,9 @@ TEST(Resampler, RefusesWhatItCannotResampleNamingTheWayOut) {
         {{380, 400, 390, 730}, {"out of order or repeated: 390 nm follows 400 nm"}},
         {{380, 400, 400, 730}, {"out of order or repeated: 400 nm follows 400 nm"}},
         {{}, {"no wavelengths"}},
+        // Not a number compares with nothing: alone it would pass every order and range check.
+        {{std::nan("")}, {"a wavelength is nan; each wavelength must be a finite number of nm"}},
+        {{380, 390, std::numeric_limits<double>::infinity()}, {"a wavelength is inf"}},
     };
     for (const Case& c : cases) {
         const ReadError error =
