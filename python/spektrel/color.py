@@ -431,7 +431,8 @@ def source_color(spectrum, space="xyz", observer=10, errors="raise", threads=0):
     """Colour of a light source from its spectral power, in photometric units.
 
     The spectrum is the source's relative spectral power at 380, 390, ...,
-    730 nm (not a reflectance). The library brings it onto a 5 nm grid from
+    730 nm (not a reflectance), as ``read_spectra(path, kind="source")``
+    reads it from a lamp file on any grid. The library brings it onto a 5 nm grid from
     360 nm (360 to 375 nm hold the 380 nm value, each point between two bands
     is their mean, 730 nm is held up to 780 nm) and integrates it with the
     CIE colour-matching functions at 683 lm/W times the 5 nm step times

@@ -3,7 +3,8 @@
 :func:`read_spectra` reads a file through the reader library
 (``libspektrel_readers.so``, ``spektrel_readers.dll`` on Windows), the same
 one the command-line tool uses, and gives its spectra as reflectance factors
-on the colour functions' grid, 380, 390, ..., 730 nm.
+(or, read as light sources, as spectral power) on the colour functions' grid,
+380, 390, ..., 730 nm, resampled by the tool's rules.
 
 The reader library is looked for where ``SPEKTREL_READERS_LIBRARY`` says (a
 full path), then beside every place the Spektrel library itself is looked for
@@ -14,6 +15,8 @@ checkout, the system loader.
 import collections
 import ctypes
 import io
+import math
+import numbers
 import os
 import warnings
 
@@ -33,6 +36,14 @@ _FORMATS = {0: "automatic", 1: "CGATS", 2: "ArgyllCMS", 3: "CSV", 4: "CxF3"}
 _RESAMPLING_RULES = {1: "point", 2: "band", 3: "interpolation"}
 _FORMAT_CODES = {"cgats": 1, "argyll": 2, "argyllcms": 2, "csv": 3, "cxf3": 4, "cxf": 4}
 _SCALE_CODES = {None: 0, "percent": 1, "factor": 2}
+# Light-source power has no reflectance scale: the C interface's "not reflectance" scale code.
+_SCALE_NOT_REFLECTANCE = 3
+#: What a file's spectra are, by name: reflectance, or the spectral power of a light source.
+_KINDS = {"reflectance": "reflectance", "source": "source", "light": "source"}
+# The rule asked for a grid finer than 10 nm (None: point for reflectance, band for light sources).
+_RESAMPLE_CODES = {None: 0, "point": 1, "band": 2}
+#: The nm a range is extended by at most unless told otherwise, and the most that may be asked, as in the tool.
+DEFAULT_EXTEND, MOST_EXTEND = 30.0, 400.0
 # Samples per chunk: large enough that the per-chunk calls cost nothing
 # beside the parse, small enough that a chunk stays a few megabytes.
 _CHUNK = 16384
@@ -79,15 +90,21 @@ class Spectra(collections.namedtuple("Spectra", "ids names wavelengths values"))
     """The spectra of a file.
 
     ``ids`` and ``names`` are lists of str; ``wavelengths`` the 36 grid
-    wavelengths in nm; ``values`` a float32 array of shape (N, 36) of
-    reflectance factors (1.0 = perfect diffuser). Also: ``path`` (the file as
-    messages name it), ``format``, ``file_wavelengths`` (as the file declares
-    them) and ``file_values`` (a float64 array of shape (N, len(file_wavelengths)),
-    the values as written, before the scale and the resampling),
-    ``resampling`` (the rule that brought them onto the 36 bands: "point",
-    "band" or "interpolation") and ``resampling_note`` (what it did, "" when
-    the file's values are the bands' as written), ``scale_divisor`` and ``scale_note`` (which scale was taken and
-    why), ``warnings`` and ``lines`` (where each sample starts).
+    wavelengths in nm; ``values`` a float32 array of shape (N, 36): of
+    reflectance factors (1.0 = perfect diffuser), or for a file read as light
+    sources of spectral power as written. Also: ``kind`` ("reflectance" or
+    "source"), ``path`` (the file as messages name it), ``format``,
+    ``file_wavelengths`` (as the file declares them) and ``file_values`` (a
+    float64 array of shape (N, len(file_wavelengths)), the values as written,
+    before the scale and the resampling), ``resampling`` (the rule that
+    brought them onto the 36 bands: "point", "band" or "interpolation"),
+    ``resampling_note`` (one sentence naming the file's grid, the rule and the
+    wavelengths extended or not used, as the tool's note gives it without the
+    file's name; "" when the file's values are the bands' as written) and
+    ``extended`` (the grid wavelengths filled with the nearest measured value,
+    ascending), ``scale_divisor`` and ``scale_note`` (which scale was taken and
+    why; 1.0 for light sources), ``warnings`` and ``lines`` (where each sample
+    starts).
     """
 
     @property
@@ -119,6 +136,9 @@ def _declare(handle):
         "spektrel_readers_chunk_values": (ctypes.c_long, [pointer, pointer, size]),
         "spektrel_readers_resampling": (ctypes.c_int, [pointer, ctypes.c_double, ctypes.c_double, ctypes.c_double]),
         "spektrel_readers_resampling_note": (text, [pointer]),
+        "spektrel_readers_set_resampling": (ctypes.c_int, [pointer, ctypes.c_int, ctypes.c_double]),
+        "spektrel_readers_extended_count": (size, [pointer]),
+        "spektrel_readers_extended_wavelengths": (ctypes.POINTER(ctypes.c_double), [pointer]),
         "spektrel_readers_close": (None, [pointer]),
         "spektrel_readers_error": (text, [pointer]),
         "spektrel_readers_error_line": (size, [pointer]),
@@ -219,8 +239,39 @@ def _open_file(lib, path_or_file, options):
     return lib.spektrel_readers_open(path, ctypes.byref(options)), None
 
 
-def read_spectra(path_or_file, scale=None, color_specification=None, format=None, threads=0):
-    """Read the spectra of a measurement file as reflectance factors on 380..730 nm in 10 nm steps.
+def _check_reading(kind, scale, resample, extend):
+    """The kind, the resampling code and the extension as the reader library takes them, or ValueError."""
+    if not isinstance(kind, str) or kind.strip().lower() not in _KINDS:
+        raise ValueError("kind must be 'reflectance' or 'source' (a light source's power), not %r" % (kind,))
+    kind = _KINDS[kind.strip().lower()]
+    if scale not in _SCALE_CODES:
+        raise ValueError("scale must be 'percent', 'factor' or None, not %r" % (scale,))
+    if kind == "source" and scale is not None:
+        raise ValueError("scale applies to reflectance; light-source power is taken as it stands")
+    key = resample.strip().lower() if isinstance(resample, str) else resample
+    if key not in _RESAMPLE_CODES:
+        raise ValueError("resample must be 'point', 'band' or None (point for reflectance, band for light "
+                         "sources), not %r" % (resample,))
+    if (isinstance(extend, bool) or not isinstance(extend, numbers.Real) or math.isnan(extend)
+            or not 0.0 <= extend <= MOST_EXTEND):
+        raise ValueError("extend must be a count of nm from 0 to %g, not %r" % (MOST_EXTEND, extend))
+    return kind, _RESAMPLE_CODES[key], float(extend)
+
+
+def read_spectra(path_or_file, scale=None, color_specification=None, format=None, threads=0, kind="reflectance",
+                 resample=None, extend=DEFAULT_EXTEND):
+    """Read the spectra of a measurement file onto 380..730 nm in 10 nm steps.
+
+    Read as reflectance (the default) the values are reflectance factors;
+    read as light sources (``kind="source"``) they are spectral power as
+    written, for :func:`spektrel.source_color`, as ``spektrel color --source``
+    reads them. Any grid from 1 to 20 nm is brought onto the 36 bands by the
+    tool's rules, and ``resampling_note`` says how: a finer grid by the value
+    at each 10 nm point (reflectance) or by the 10 nm triangular band around
+    each point, which keeps the power of emission lines between the points
+    (light sources); a coarser, offset or uneven grid by interpolation; a
+    range that stops short of 380 or 730 nm extended with the nearest
+    measured value by up to ``extend`` nm, a longer one cropped.
 
     Args:
         path_or_file: a path (``"-"`` is standard input; a path with a NUL
@@ -236,22 +287,35 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
         threads: the threads that parse the rows of a one-spectrum-per-row
             CSV file: 0 (the default) every core, 1 the calling thread only.
             The result does not depend on it.
+        kind: ``"reflectance"`` or ``"source"`` (also ``"light"``): the
+            spectral power of light sources, taken as written (no scale, a
+            file's ``SPECTRAL_NORM`` not applied) and resampled by the band
+            rule.
+        resample: ``"point"`` or ``"band"`` for a grid finer than 10 nm in
+            place of the kind's rule (``--resample`` of the tool); coarser or
+            uneven grids are interpolated whatever is asked.
+        extend: the most nm by which the file's range is extended to 380 or
+            730 nm with its nearest value, 0 to 400 (``--extend``; 30 by
+            default, so a 400-700 nm file is read).
 
     Returns:
         :class:`Spectra`. Each of its warnings is also issued as a
         :class:`MeasurementFileWarning`.
 
     Raises:
-        MeasurementFileError: the file cannot be read, lacks a grid point, or
+        MeasurementFileError: the file cannot be read, its wavelengths cannot
+            be brought onto the bands (a step above 20 nm, wavelengths out of
+            order, a range needing more extension than ``extend``), or it
             holds a value that is not a finite number; the message names the
-            file, the line and the sample.
-        ValueError: an unknown ``scale`` or ``format``, a bad ``threads``, a
-            path with a NUL character.
+            file, the line and the sample, or what was found and the option
+            that would accept it.
+        ValueError: an unknown ``kind``, ``scale``, ``resample`` or
+            ``format``, a ``scale`` for light sources, a bad ``threads`` or
+            ``extend``, a path with a NUL character.
     """
     import numpy
 
-    if scale not in _SCALE_CODES:
-        raise ValueError("scale must be 'percent', 'factor' or None, not %r" % (scale,))
+    kind, resample_code, extend = _check_reading(kind, scale, resample, extend)
     format_code = 0
     if format is not None:
         if str(format).lower() not in _FORMAT_CODES:
@@ -259,7 +323,7 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
         format_code = _FORMAT_CODES[str(format).lower()]
     threads = _check_threads(threads)
     lib = readers_library()
-    options = _Options(format_code, _SCALE_CODES[scale],
+    options = _Options(format_code, _SCALE_NOT_REFLECTANCE if kind == "source" else _SCALE_CODES[scale],
                        color_specification.encode("utf-8") if color_specification else None, None)
     file, stream = _open_file(lib, path_or_file, options)
     if not file:
@@ -274,6 +338,8 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
         if lib.spektrel_readers_error(file) is not None:
             fail()
         lib.spektrel_readers_set_threads(file, threads)
+        if lib.spektrel_readers_set_resampling(file, resample_code, extend) < 0:
+            fail()
         rule = lib.spektrel_readers_resampling(file, GRID_START, GRID_END, GRID_STEP)
         if rule < 0:
             fail()
@@ -320,6 +386,9 @@ def read_spectra(path_or_file, scale=None, color_specification=None, format=None
         result._file_blocks = own_blocks
         result.resampling = _RESAMPLING_RULES.get(rule, "unknown")
         result.resampling_note = _text(lib.spektrel_readers_resampling_note(file))
+        extended = lib.spektrel_readers_extended_wavelengths(file)
+        result.extended = [extended[i] for i in range(lib.spektrel_readers_extended_count(file))]
+        result.kind = kind
         result.scale_divisor = float(lib.spektrel_readers_scale_divisor(file))
         result.scale_note = _text(lib.spektrel_readers_scale_note(file))
         result.warnings = [_text(lib.spektrel_readers_warning(file, i))

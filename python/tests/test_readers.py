@@ -1,7 +1,9 @@
 """read_spectra: measurement files through the reader library, as factors on the 36-band grid."""
 
+import csv
 import io
 import os
+import subprocess
 
 import numpy
 import pytest
@@ -185,3 +187,132 @@ def test_the_files_own_grid_and_the_rule_come_beside_the_bands(tmp_path):
     on_bands = spektrel.read_spectra(fixture("rows_factor.csv"))
     assert (on_bands.resampling, on_bands.resampling_note) == ("point", "")
     assert on_bands.file_values.shape == (5, 36)
+
+
+# The CIE lamps F2, F8, F11 and F12 at 5 nm, 380-780 nm.
+LAMPS = os.path.join(SOURCE_ROOT, "tests", "cli", "fixtures", "lamps_5nm.csv")
+# Their correlated colour temperature (K, 2-degree observer) as `spektrel color --source cct` gives it
+# (docs/measurement-files.md): by the 10 nm triangular band and by the value at each 10 nm point.
+LAMP_CCT = {"band": [4226, 4980, 4007, 3015], "point": [3923, 4598, 3533, 2704]}
+# The same lamps integrated on their own 5 nm data.
+LAMP_CCT_5NM = [4224, 4997, 3999, 3000]
+
+
+def run_tool(*arguments):
+    """The built tool's standard output and error lines, or None when the run names no tool (an installed package)."""
+    tool = os.environ.get("SPEKTREL_TOOL")
+    if not tool:
+        return None
+    done = subprocess.run([tool, *arguments], capture_output=True, text=True, check=True)
+    return done.stdout, done.stderr.splitlines()
+
+
+def tool_colour_temperatures(path, *options):
+    """Y, CCT and Duv of every sample as the tool writes them (float32 printed exactly), and its notes; or None."""
+    ran = run_tool("color", "--source", "cct", "--format", "csv", *options, str(path))
+    if ran is None:
+        return None
+    rows = list(csv.DictReader(io.StringIO(ran[0])))
+    return numpy.array([[row["XYZ_Y"], row["CCT"], row["CCT_DUV"]] for row in rows], dtype=numpy.float32), ran[1]
+
+
+@pytest.mark.parametrize("options, rule, tool_options", [
+    ({"kind": "source"}, "band", []),
+    ({"kind": "light", "resample": "band"}, "band", ["--resample", "band"]),
+    ({"kind": "Source", "resample": "point"}, "point", ["--resample", "point"]),
+])
+def test_lamps_read_as_light_sources_give_the_tools_colour_temperatures(options, rule, tool_options):
+    spectra = spektrel.read_spectra(LAMPS, **options)
+    assert (spectra.kind, spectra.resampling, spectra.extended) == ("source", rule, [])
+    assert spectra.scale_divisor == 1.0 and "not reflectance" in spectra.scale_note
+    assert spectra.ids == ["F2", "F8", "F11", "F12"]
+    assert "380 to 780 nm in 5 nm steps" in spectra.resampling_note
+    cct = numpy.asarray(spektrel.source_color(spectra.values, "cct", observer=2))
+    assert numpy.rint(cct[:, 1]).tolist() == LAMP_CCT[rule]
+    if rule == "band":
+        numpy.testing.assert_allclose(cct[:, 1], LAMP_CCT_5NM, rtol=0.01)
+    tool = tool_colour_temperatures(LAMPS, *tool_options)
+    if tool is not None:
+        figures, notes = tool
+        numpy.testing.assert_array_equal(cct.astype(numpy.float32), figures)
+        assert notes == ["spektrel: note: %s: %s" % (LAMPS, spectra.resampling_note)]
+
+
+def test_lamps_read_as_reflectance_are_read_as_before():
+    """The default: percent by the data's range, the value at each 10 nm point, whatever the defaults spelled out."""
+    spectra = spektrel.read_spectra(LAMPS)
+    assert (spectra.kind, spectra.resampling, spectra.scale_divisor) == ("reflectance", "point", 100.0)
+    assert "by the value at each 10 nm point" in spectra.resampling_note
+    numpy.testing.assert_array_equal(spectra.values, (spectra.file_values[:, 0:71:2] / 100).astype(numpy.float32))
+    cct = numpy.asarray(spektrel.source_color(spectra.values, "cct", observer=2))
+    assert numpy.rint(cct[:, 1]).tolist() == LAMP_CCT["point"]
+    spelled = spektrel.read_spectra(LAMPS, kind="reflectance", resample=None, extend=30)
+    numpy.testing.assert_array_equal(spelled.values, spectra.values)
+    assert (spelled.resampling_note, spelled.scale_note) == (spectra.resampling_note, spectra.scale_note)
+    band = spektrel.read_spectra(LAMPS, resample="band")
+    assert (band.kind, band.resampling, band.scale_divisor) == ("reflectance", "band", 100.0)
+    cct = numpy.asarray(spektrel.source_color(band.values, "cct", observer=2))
+    assert numpy.rint(cct[:, 1]).tolist() == LAMP_CCT["band"]
+
+
+def test_an_argyll_lamp_file_read_as_a_light_source_is_not_divided_by_its_spectral_norm(tmp_path):
+    """ArgyllCMS writes lamps with SPECTRAL_NORM, a reflectance scale: as a light source it is not applied."""
+    with open(LAMPS, encoding="utf-8") as stream:
+        f8 = [row for row in csv.reader(stream) if row[0] == "F8"][0][2:]
+    bands = range(380, 781, 5)
+    path = tmp_path / "F8.sp"
+    path.write_text(
+        'SPECT\n\nKEYWORD "SPECTRAL_BANDS"\nSPECTRAL_BANDS "81"\nKEYWORD "SPECTRAL_START_NM"\n'
+        'SPECTRAL_START_NM "380.000000"\nKEYWORD "SPECTRAL_END_NM"\nSPECTRAL_END_NM "780.000000"\n'
+        'KEYWORD "SPECTRAL_NORM"\nSPECTRAL_NORM "30.00"\n\nNUMBER_OF_FIELDS 81\nBEGIN_DATA_FORMAT\n'
+        + " ".join("SPEC_%d" % w for w in bands) + "\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS 1\nBEGIN_DATA\n"
+        + " ".join(f8) + "\nEND_DATA\n")
+    as_reflectance = spektrel.read_spectra(path)
+    assert (as_reflectance.scale_divisor, as_reflectance.resampling) == (30.0, "point")
+    assert round(spektrel.source_color(as_reflectance.values[0], "cct", observer=2).temperature) == 4598
+    light = spektrel.read_spectra(path, kind="source")
+    assert (light.format, light.scale_divisor, light.resampling, light.warnings) == ("ArgyllCMS", 1.0, "band", [])
+    numpy.testing.assert_array_equal(light.values[0], spektrel.read_spectra(LAMPS, kind="source").values[1])
+    cct = spektrel.source_color(light.values[0], "cct", observer=2)
+    assert round(cct.temperature) == 4980
+    tool = tool_colour_temperatures(path)
+    if tool is not None:
+        numpy.testing.assert_array_equal(numpy.float32(tuple(cct)), tool[0][0])
+
+
+def test_a_short_range_is_extended_within_the_allowance_and_said_so(tmp_path):
+    """A 400-700 nm lamp at 10 nm: 380, 390, 710, 720 and 730 nm filled with the nearest value, by at most extend nm."""
+    path = tmp_path / "short.csv"
+    path.write_text("nm,L\n" + "".join("%d,%d\n" % (w, 2 if w == 400 else 5 if w == 700 else 3)
+                                       for w in range(400, 701, 10)))
+    spectra = spektrel.read_spectra(path, kind="source")
+    assert spectra.extended == [380.0, 390.0, 710.0, 720.0, 730.0]
+    assert "380 and 390 nm extended with the value at 400 nm" in spectra.resampling_note
+    numpy.testing.assert_array_equal(spectra.values[0, [0, 1, 2, 32, 33, 35]], [2, 2, 2, 5, 5, 5])
+    tool = tool_colour_temperatures(path)
+    if tool is not None:
+        assert tool[1] == ["spektrel: note: %s: %s" % (path, spectra.resampling_note)]
+    assert spektrel.read_spectra(path, kind="source", extend=30.0).extended == spectra.extended
+    for allowance in (0, 29.5):
+        with pytest.raises(spektrel.MeasurementFileError, match="--extend 30"):
+            spektrel.read_spectra(path, kind="source", extend=allowance)
+    with pytest.raises(spektrel.MeasurementFileError, match="--extend 30"):
+        spektrel.read_spectra(path, extend=10)
+
+
+@pytest.mark.parametrize("options, message", [
+    ({"kind": "lamp"}, "kind must be 'reflectance' or 'source'"),
+    ({"kind": None}, "kind must be"),
+    ({"kind": "source", "scale": "percent"}, "scale applies to reflectance"),
+    ({"resample": "linear"}, "resample must be 'point', 'band' or None"),
+    ({"resample": 1}, "resample must be"),
+    ({"extend": -1}, "extend must be a count of nm from 0 to 400"),
+    ({"extend": 401}, "extend must be"),
+    ({"extend": float("nan")}, "extend must be"),
+    ({"extend": float("inf")}, "extend must be"),
+    ({"extend": True}, "extend must be"),
+    ({"extend": "30"}, "extend must be"),
+])
+def test_reading_options_that_do_not_exist_are_refused(options, message):
+    with pytest.raises(ValueError, match=message):
+        spektrel.read_spectra(LAMPS, **options)

@@ -45,7 +45,11 @@ extern "C" {
 #define SPEKTREL_READERS_SCALE_FROM_FILE 0 /* the declaration, else the data's range */
 #define SPEKTREL_READERS_SCALE_PERCENT 1
 #define SPEKTREL_READERS_SCALE_FACTOR 2
-#define SPEKTREL_READERS_SCALE_NOT_REFLECTANCE 3 /* light-source power: values as written, no warnings */
+/* Light-source power: values as written, whatever the file declares (an
+ * ArgyllCMS SPECTRAL_NORM is a reflectance scale), divisor 1, no warnings
+ * about the scale; a finer grid is resampled by the band rule unless
+ * spektrel_readers_set_resampling() asks otherwise. */
+#define SPEKTREL_READERS_SCALE_NOT_REFLECTANCE 3
 
 /* What decided the scale (spektrel_readers_scale_source()). */
 #define SPEKTREL_READERS_SCALE_SOURCE_DECLARATION 0

@@ -233,6 +233,45 @@ TEST(ReadersCInterface, ResamplesByTheRuleAskedAndSaysHow) {
     EXPECT_NE(std::strstr(spektrel_readers_error(unknown.file), "unknown resampling rule code 7"), nullptr);
 }
 
+// An ArgyllCMS lamp file declares SPECTRAL_NORM, a reflectance scale: read as
+// power it is taken as written and by the band rule, read as reflectance it is
+// divided by the declaration and taken at each 10 nm point.
+TEST(ReadersCInterface, PowerIgnoresTheReflectanceScaleOfTheFile) {
+    std::string lamp = "SPECT\n\nKEYWORD \"SPECTRAL_BANDS\"\nSPECTRAL_BANDS \"81\"\nKEYWORD \"SPECTRAL_START_NM\"\n"
+                       "SPECTRAL_START_NM \"380.000000\"\nKEYWORD \"SPECTRAL_END_NM\"\nSPECTRAL_END_NM \"780.000000\"\n"
+                       "KEYWORD \"SPECTRAL_NORM\"\nSPECTRAL_NORM \"30.00\"\n\nNUMBER_OF_FIELDS 81\nBEGIN_DATA_FORMAT\n";
+    for (int w = 380; w <= 780; w += 5) lamp += "SPEC_" + std::to_string(w) + " ";
+    lamp += "\nEND_DATA_FORMAT\n\nNUMBER_OF_SETS 1\nBEGIN_DATA\n";
+    for (int w = 380; w <= 780; w += 5) lamp += (w == 545 ? "24 " : "6 ");
+    lamp += "\nEND_DATA\n";
+    const spektrel_readers_options power{SPEKTREL_READERS_FORMAT_AUTOMATIC, SPEKTREL_READERS_SCALE_NOT_REFLECTANCE,
+                                         nullptr, "F8.sp"};
+    struct Case {
+        const spektrel_readers_options* options;
+        double divisor;
+        int scaleSource;
+        int rule;
+        float at540, at550;  // 545 nm holds the line
+    };
+    for (const Case& c :
+         {Case{&power, 1.0, SPEKTREL_READERS_SCALE_SOURCE_CALLER, SPEKTREL_READERS_RESAMPLE_BAND, 10.5f, 10.5f},
+          Case{nullptr, 30.0, SPEKTREL_READERS_SCALE_SOURCE_DECLARATION, SPEKTREL_READERS_RESAMPLE_POINT, 0.2f,
+               0.2f}}) {
+        Handle handle{spektrel_readers_open_memory(lamp.data(), lamp.size(), c.options)};
+        ASSERT_EQ(spektrel_readers_error(handle.file), nullptr);
+        EXPECT_EQ(spektrel_readers_format(handle.file), SPEKTREL_READERS_FORMAT_ARGYLL);
+        EXPECT_EQ(spektrel_readers_scale_divisor(handle.file), c.divisor);
+        EXPECT_EQ(spektrel_readers_scale_source(handle.file), c.scaleSource);
+        EXPECT_EQ(spektrel_readers_resampling(handle.file, 380, 730, 10), c.rule);
+        ASSERT_EQ(spektrel_readers_next(handle.file, 10), 1);
+        float values[36];
+        ASSERT_EQ(spektrel_readers_chunk_on_grid(handle.file, 380, 730, 10, 1, values, 36), 36);
+        EXPECT_FLOAT_EQ(values[16], c.at540);
+        EXPECT_FLOAT_EQ(values[17], c.at550);
+        EXPECT_EQ(spektrel_readers_warning_count(handle.file), 0u);
+    }
+}
+
 TEST(ReadersCInterface, UserIlluminant) {
     float power[SPEKTREL_READERS_USER_ILLUMINANT_POINTS] = {};
     char message[256] = "unchanged";
