@@ -89,13 +89,14 @@ ResultOutput::~ResultOutput() {
     if (spool_ != nullptr) std::fclose(spool_);
 }
 
-// Formats the rows of a chunk into the temporary file and frees them.
+// Formats the rows of a chunk into the temporary file, slice after slice, and frees them.
 void ResultOutput::TakeRows(ResultTable& table) {
     if (format_ == OutputFormat::Table) return;
-    Put(spool_, FormatRows(table, format_, rowsTaken_), "the temporary file of the results");
+    for (const std::string& slice : FormatRowSlices(table, format_, rowsTaken_)) {
+        Put(spool_, slice, "the temporary file of the results");
+    }
     rowsTaken_ += table.rows.size();
-    table.rows.clear();
-    table.rowGroups.clear();
+    table.ClearRows();
 }
 
 // The spool's length and the counts of rows, so that they can be restored.

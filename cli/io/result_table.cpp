@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "spektrel_readers_threads.hpp"
+#include "common/slices.h"
 
 namespace spektrel::cli {
 
@@ -29,31 +29,10 @@ std::size_t ResultTable::AddRow(const std::string& group) {
 
 namespace {
 
-// Rows a thread formats or fills at least: fewer are not worth its start.
-constexpr std::size_t kRowsPerSlice = 2048;
-
-// Calls work(begin, end) over slices of [0, count) on up to `threads` threads
-// (0: every core), which wait between calls; the first fault is raised here.
+// The pool of the rows' slices: tables are filled and formatted on the main thread only.
 void ForEachSlice(int threads, std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
-    const std::size_t slices = std::min(
-        readers::ResolveThreadCount(threads > 0 ? static_cast<std::size_t>(threads) : 0), count / kRowsPerSlice);
-    if (slices <= 1) {
-        work(0, count);
-        return;
-    }
     static std::unique_ptr<readers::PieceWorkers> workers;
-    if (!workers || workers->Threads() != slices) workers = std::make_unique<readers::PieceWorkers>(slices);
-    std::vector<std::exception_ptr> faults(slices);
-    workers->Run(slices, [&](std::size_t i) {
-        try {
-            work(count * i / slices, count * (i + 1) / slices);
-        } catch (...) {
-            faults[i] = std::current_exception();  // out of memory: raised on the calling thread
-        }
-    });
-    for (const std::exception_ptr& fault : faults) {
-        if (fault) std::rethrow_exception(fault);
-    }
+    cli::ForEachSlice(workers, threads, count, work);
 }
 
 }  // namespace
@@ -70,6 +49,15 @@ std::size_t ResultTable::AddRows(std::size_t count, const std::function<void(std
         fill(first + begin, first + end);
     });
     return first;
+}
+
+// Freeing a chunk's cells is as much work as making them: it is shared out the same way.
+void ResultTable::ClearRows() {
+    ForEachSlice(formatThreads, rows.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end; ++r) std::vector<Cell>().swap(rows[r]);
+    });
+    rows.clear();
+    rowGroups.clear();
 }
 
 void ResultTable::SetText(std::size_t row, std::size_t column, const std::string& text) {
@@ -123,26 +111,34 @@ std::string FormatRowRange(const ResultTable& table, OutputFormat format, std::s
 
 }  // namespace
 
-// The rows the table holds now, in a machine-readable format: a large table
-// in slices on formatThreads threads, put together in order. Each row's
-// text depends on nothing but the row and its index, so the slices join
-// into the text one thread writes.
-std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
-    const std::size_t rows = table.rows.size();
+// The rows the table holds now, in a machine-readable format, in slices
+// formatted on formatThreads threads, in order. Each row's text depends on
+// nothing but the row and its index, so the slices joined are the text one
+// thread writes.
+std::vector<std::string> FormatRowSlices(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
     std::vector<std::pair<std::size_t, std::string>> slices;
     std::mutex mutex;
-    ForEachSlice(table.formatThreads, rows, [&](std::size_t begin, std::size_t end) {
+    ForEachSlice(table.formatThreads, table.rows.size(), [&](std::size_t begin, std::size_t end) {
         std::string text = FormatRowRange(table, format, rowsBefore, begin, end);
         const std::lock_guard<std::mutex> lock(mutex);
         slices.emplace_back(begin, std::move(text));
     });
     std::sort(slices.begin(), slices.end());
-    if (slices.size() == 1) return std::move(slices.front().second);
+    std::vector<std::string> texts;
+    texts.reserve(slices.size());
+    for (auto& slice : slices) texts.push_back(std::move(slice.second));
+    return texts;
+}
+
+// The slices put together.
+std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore) {
+    std::vector<std::string> slices = FormatRowSlices(table, format, rowsBefore);
+    if (slices.size() == 1) return std::move(slices.front());
     std::size_t size = 0;
-    for (const auto& slice : slices) size += slice.second.size();
+    for (const std::string& slice : slices) size += slice.size();
     std::string text;
     text.reserve(size);
-    for (const auto& slice : slices) text += slice.second;
+    for (const std::string& slice : slices) text += slice;
     return text;
 }
 

@@ -53,6 +53,9 @@ struct ResultTable {
     // formatThreads threads (rows of different slices may be filled at once;
     // `fill` must touch its rows only). Returns the index of the first.
     std::size_t AddRows(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fill);
+    // Drops every row (and group); the cells are freed in slices on
+    // formatThreads threads, as AddRows made them.
+    void ClearRows();
     void SetText(std::size_t row, std::size_t column, const std::string& text);
     void SetNumber(std::size_t row, std::size_t column, float number);
 };
@@ -78,6 +81,9 @@ std::string FormatResults(const ResultTable& table, OutputFormat format);
 // characters (U+FFFD in their place), as ValidUtf8Text makes it.
 std::string FormatHead(const ResultTable& table, OutputFormat format, std::size_t totalRows);
 std::string FormatRows(const ResultTable& table, OutputFormat format, std::size_t rowsBefore);
+// The same text in the slices the threads formatted, in order, for a writer
+// that need not join them.
+std::vector<std::string> FormatRowSlices(const ResultTable& table, OutputFormat format, std::size_t rowsBefore);
 std::string FormatTail(const ResultTable& table, OutputFormat format, std::size_t totalRows);
 
 // Whether every byte of a text is printable ASCII and none is one of

@@ -4,6 +4,7 @@
 
 #include "common/diagnostics.h"
 #include "common/errors.h"
+#include "common/slices.h"
 #include "spektrel_host.h"
 #include "common/text.h"
 
@@ -60,7 +61,9 @@ std::vector<float> SpectraChunk::Spectrum(std::size_t i) const {
 
 // Opens the file and prepares the resampling of its grid onto the 36 bands.
 SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const SpectraOptions& options)
-    : reader_(OpenReader(path, ReaderOptions(kind, options))), kind_(kind) {
+    : reader_(OpenReader(path, ReaderOptions(kind, options))),
+      kind_(kind),
+      threads_(static_cast<int>(options.threads)) {
     const readers::FileInfo& info = reader_.Info();
     name_ = info.path;
     ShowNewWarnings();
@@ -84,29 +87,32 @@ SpectraFile::SpectraFile(const std::string& path, SpectrumKind kind, const Spect
     }
 }
 
-// Reads, resamples onto the 36 bands, checks the names.
+// Reads, resamples onto the 36 bands and names the samples, the last two in
+// slices on the file's threads (the reader parses on threads of its own).
 bool SpectraFile::Next(SpectraChunk& chunk) {
     std::size_t count = 0;
     try {
         count = reader_.ReadChunk(samples_, kChunkSamples);
         chunk.samples.resize(count);
         chunk.values.resize(count * SPEKTREL_SPECTRUM_BANDS);
-        for (std::size_t i = 0; i < count; ++i) {
-            resampler_->Apply(samples_[i], divisor_, chunk.values.data() + i * SPEKTREL_SPECTRUM_BANDS);
-        }
+        ForEachSlice(workers_, threads_, count, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                resampler_->Apply(samples_[i], divisor_, chunk.values.data() + i * SPEKTREL_SPECTRUM_BANDS);
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                const readers::Sample& sample = samples_[i];
+                SampleIdentity& identity = chunk.samples[i];
+                identity.file = name_;
+                identity.location = LocationOf(sample);
+                // The reader has made both valid UTF-8 without control characters, and warned where it had to.
+                identity.id = sample.id;
+                identity.name = sample.name;
+            }
+        });
     } catch (const readers::ReadError& error) {
         throw FileError(error);
     }
     ShowNewWarnings();
-    for (std::size_t i = 0; i < count; ++i) {
-        const readers::Sample& sample = samples_[i];
-        SampleIdentity& identity = chunk.samples[i];
-        identity.file = name_;
-        identity.location = LocationOf(sample);
-        // The reader has made both valid UTF-8 without control characters, and warned where it had to.
-        identity.id = sample.id;
-        identity.name = sample.name;
-    }
     samplesRead_ += count;
     return count > 0;
 }

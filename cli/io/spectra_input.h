@@ -4,6 +4,7 @@
 #define SPEKTREL_CLI_SPECTRA_INPUT_H
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "library/exports.h"
 #include "spektrel.h"
 #include "spektrel_readers.hpp"
+#include "spektrel_readers_threads.hpp"
 
 namespace spektrel::cli {
 
@@ -95,6 +97,8 @@ private:
     std::size_t warningsShown_ = 0;
     std::size_t samplesRead_ = 0;
     std::vector<readers::Sample> samples_;
+    int threads_ = 1;  // resampling and naming a chunk's samples, as --threads says (0: every core)
+    std::unique_ptr<readers::PieceWorkers> workers_;
 };
 
 // "file: sample 'A1' ('white'), line 9"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <istream>
+#include <limits>
 #include <utility>
 
 #include "source.h"
@@ -154,6 +155,23 @@ void Reader::State::DecideScale() {
 void Reader::State::CheckPlausible(const Sample& sample) const {
     const ScaleDecision& decision = context.info.scale;
     if (!context.options.reflectance) return;
+    // Division by a positive divisor keeps the order of the values: when the
+    // least and the largest give plausible factors, every value does, and the
+    // value-by-value division below (which names the fault) is not needed.
+    if (decision.divisor > 0.0 && std::isfinite(decision.divisor)) {
+        double least = std::numeric_limits<double>::infinity();
+        double largestValue = -least;
+        bool unordered = false;
+        for (const double value : sample.values) {
+            least = std::min(least, value);
+            largestValue = std::max(largestValue, value);
+            unordered |= std::isnan(value);
+        }
+        if (!unordered && least / decision.divisor >= kLeastPlausibleFactor &&
+            largestValue / decision.divisor <= kLargestPlausibleFactor) {
+            return;
+        }
+    }
     for (std::size_t i = 0; i < sample.values.size(); ++i) {
         const double factor = sample.values[i] / decision.divisor;
         if (factor >= kLeastPlausibleFactor && factor <= kLargestPlausibleFactor) continue;

@@ -1,5 +1,6 @@
 #include "spektrel_readers_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -223,6 +224,9 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 // a control character (C0 and DEL in one byte, C1 as U+0080 to U+009F in two:
 // lead byte C2, second byte up to 9F); each byte of anything else becomes U+FFFD.
 bool ReplaceInvalidText(std::string& text) {
+    // Most ids and names are printable ASCII: nothing to replace, no copy to make.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    if (plain) return false;
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string result;
     bool replaced = false;

@@ -209,6 +209,8 @@ TEST(Reader, ImplausibleFactorsAfterTheScaleAreRefused) {
         {"percent as factors", "", "40 50", Scale::Factor, {"the value 40 at 380 nm", "(--scale factor)"}},
         {"negative percent", "", "-60 50", Scale::Percent, {"the reflectance factor -0.6", "(--scale percent)"}},
         {"beyond 500 percent", "", "40 600", {}, {"the value 600 at 390 nm", "the scale taken from the first samples"}},
+        // The first value outside is named, not the largest or the least.
+        {"two values outside", "", "-80 700", Scale::Percent, {"the value -80 at 380 nm", "factor -0.8"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +220,10 @@ TEST(Reader, ImplausibleFactorsAfterTheScaleAreRefused) {
             ErrorOf([&] { ReadText({Cgats(kTwoBands, 3, {"a " + c.values}, c.keywords), "text.cgats", options}); });
         EXPECT_TRUE(Mentions(error.what(), c.mentions));
     }
+    // The ends of the range are plausible.
+    Options percent;
+    percent.scale = Scale::Percent;
+    EXPECT_EQ(ReadText({Cgats(kTwoBands, 3, {"edges -50 500", "inside 500 -50"}), "edges.cgats", percent}).size(), 2u);
     // Light-source power is not reflectance: any size is taken.
     Options power;
     power.reflectance = false;
