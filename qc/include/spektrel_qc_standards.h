@@ -28,23 +28,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/** @cond */
-#ifndef SPEKTREL_QC_API
-#  if defined(_WIN32) || defined(__CYGWIN__)
-#    if defined(SPEKTREL_QC_STATIC)
-#      define SPEKTREL_QC_API
-#    elif defined(SPEKTREL_QC_BUILDING)
-#      define SPEKTREL_QC_API __declspec(dllexport)
-#    else
-#      define SPEKTREL_QC_API __declspec(dllimport)
-#    endif
-#  elif defined(SPEKTREL_QC_BUILDING)
-#    define SPEKTREL_QC_API __attribute__((visibility("default")))
-#  else
-#    define SPEKTREL_QC_API
-#  endif
-#endif
-/** @endcond */
+/* SPEKTREL_QC_API: the export macro of the QC library, defined once there. */
+#include "spektrel_qc.h"
 
 #ifdef __cplusplus
 extern "C" {
