@@ -24,57 +24,29 @@ fi
 workdir=$(mktemp -d)
 trap 'rm -rf -- "$workdir"' EXIT
 
-python3 - "$workdir" "$binary" <<'PYTHON'
-import math
-import os
-import random
-import subprocess
+python3 - "$workdir" "$binary" "$repository/bench" <<'PYTHON'
 import sys
 
+sys.path.insert(0, sys.argv[3])
+from qc_fixture import peak_kib, standards_and_generator, write_cgats
+
 directory, binary = sys.argv[1], sys.argv[2]
-bands = [380 + 10 * i for i in range(36)]
-generator = random.Random(20270101)
-standards = []
-for s in range(40):
-    centre, width = 400 + 300 * generator.random(), 30 + 60 * generator.random()
-    height, base = 0.7 * generator.random(), 0.05 + 0.2 * generator.random()
-    standards.append([min(0.97, base + height * math.exp(-((w - centre) / width) ** 2)) for w in bands])
+standards, generator = standards_and_generator()
 
-
-def cgats(path, count, row):
-    """Written line by line, so that this process stays small for the children it starts."""
-    with open(path, "w", encoding="ascii") as out:
-        out.write("CGATS.17\nNUMBER_OF_FIELDS 38\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME "
-                  + " ".join("SPECTRAL_NM%d" % w for w in bands) + "\nEND_DATA_FORMAT\n")
-        out.write("NUMBER_OF_SETS %d\nBEGIN_DATA\n" % count)
-        for i in range(count):
-            identifier, values = row(i)
-            out.write('%s "batch %d" %s\n' % (identifier, i, " ".join("%.3f" % (100 * v) for v in values)))
-        out.write("END_DATA\n")
-
-
-def peak_kib(arguments):
-    child = subprocess.Popen(arguments, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode not in (0, 5):
-        sys.exit(child.stderr.read().decode())
-    return usage.ru_maxrss
-
-
-cgats(directory + "/standards.cgats", len(standards), lambda s: ("S%02d" % s, standards[s]))
+write_cgats(directory + "/standards.cgats", len(standards), lambda s: ("S%02d" % s, "batch %d" % s, standards[s]))
 peaks = {}
 for count in (20000, 100000):
     samples = directory + "/samples.cgats"
-    cgats(samples, count, lambda i: ("S%02d" % (i % 40), [v * (1 + 0.02 * (generator.random() - 0.5)) for v in standards[i % 40]]))
+    write_cgats(samples, count, lambda i: ("S%02d" % (i % 40), "batch %d" % i,
+                                           [v * (1 + 0.02 * (generator.random() - 0.5)) for v in standards[i % 40]]))
     output = directory + "/out.csv"
     peaks[("qc", count)] = peak_kib([binary, "qc", "--quiet", "--standards", directory + "/standards.cgats", samples,
-                                     "--tolerance", "de00<=1.0", "--format", "csv", "-o", output])
+                                     "--tolerance", "de00<=1.0", "--format", "csv", "-o", output], directory)[0]
     with open(output, encoding="utf-8") as handle:
         header = handle.readline().strip().split(",")
     columns = header.index("VERDICT") - header.index("LAB_B") - 1
     peaks[("delta-e", count)] = peak_kib([binary, "delta-e", "--quiet", "--reference", directory + "/standards.cgats",
-                                          samples, "--format", "csv", "-o", output])
+                                          samples, "--format", "csv", "-o", output], directory)[0]
 for command in ("qc", "delta-e"):
     print("%-8s peak RSS: %7.1f MiB at 20,000 samples, %7.1f MiB at 100,000"
           % (command, peaks[(command, 20000)] / 1024, peaks[(command, 100000)] / 1024))
