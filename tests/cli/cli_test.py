@@ -699,6 +699,11 @@ def run_bytes(*args):
     return subprocess.run([TOOL, *args], capture_output=True, timeout=120)
 
 
+def without_created(output):
+    """An output with the CGATS CREATED time blanked: two runs may straddle a second."""
+    return re.sub(rb"\nCREATED\t\"[^\"]*\"\n", b"\nCREATED\n", output)
+
+
 def refuse_constant(name):
     raise ValueError("not JSON: %s" % name)
 
@@ -939,7 +944,8 @@ class UnwritableResultsTests(ToolTestCase):
                                         env=dict(os.environ, TMPDIR=scratch), timeout=60)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 with open(path, "rb") as handle:
-                    self.assertEqual(handle.read(), run_bytes("color", sample, "--format", output_format).stdout)
+                    self.assertEqual(without_created(handle.read()),
+                                     without_created(run_bytes("color", sample, "--format", output_format).stdout))
         self.assertEqual(os.listdir(closed), ["out"])
         self.assertEqual(os.listdir(scratch), [])
 
@@ -1776,7 +1782,7 @@ class RowFormattingTests(ToolTestCase):
     @staticmethod
     def digest(output):
         import hashlib
-        return hashlib.sha256(re.sub(rb"\nCREATED\t\"[^\"]*\"\n", b"\nCREATED\n", output)).hexdigest()
+        return hashlib.sha256(without_created(output)).hexdigest()
 
     def outputs(self):
         """{(case, format): (digest, threads 1 == all)}, found once for the class."""
