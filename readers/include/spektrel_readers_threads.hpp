@@ -20,10 +20,13 @@ namespace spektrel::readers {
 // The threads a count asks for: 0 is every core the machine reports.
 std::size_t ResolveThreadCount(std::size_t threads);
 
-// The bytes of a block each thread parses: enough that starting a piece
+// The bytes of a piece one thread parses: enough that starting a piece
 // costs nothing beside it, little enough that a block's samples stay a few
-// megabytes.
-inline constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+// megabytes and that the first block, whose memory is new to the process
+// and is cleared by the system before anything is read into it, keeps the
+// other threads waiting only briefly (256 KiB pieces took 5 to 10 ms longer
+// over 300,000 spectra on 15 threads, 64 KiB as long).
+inline constexpr std::size_t kPieceBytes = std::size_t{128} << 10;
 // The bytes of a block of whole lines for `threads` threads, pieces of
 // `pieceBytes`: two pieces for each thread.
 inline std::size_t BlockBytes(std::size_t threads, std::size_t pieceBytes = kPieceBytes) {

@@ -30,9 +30,8 @@ enum class DecimalMark { Unknown, Point, Comma };
 enum class Role { Other, Id, Name, Location, Spectral };
 
 // The bytes of a piece of a CGATS block: its tokens take about seven times
-// its bytes, so a quarter of a CSV piece keeps a block's tokens to some
-// megabytes.
-constexpr std::size_t kTokenPieceBytes = kPieceBytes / 4;
+// its bytes, so half a CSV piece keeps a block's tokens to some megabytes.
+constexpr std::size_t kTokenPieceBytes = kPieceBytes / 2;
 
 // One piece of a block: whole lines, split into tokens on one thread.
 struct LinePiece {

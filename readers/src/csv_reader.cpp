@@ -273,8 +273,59 @@ public:
         return false;
     }
 
+    bool TakesMany() const override { return !byColumn_; }
+
+    // The samples of the pieces from where Next would go on, swapped into
+    // place and checked on the piece threads, a run for each piece; up to
+    // the end of a piece with a fault, which the next call throws.
+    std::size_t TakeMany(std::vector<Sample>& samples, std::size_t offset, std::size_t most, const RunCheck& check,
+                         std::vector<RunFindings>& findings) override {
+        for (;;) {
+            while (pieceAt_ < piecesFilled_ && sampleAt_ >= pieces_[pieceAt_].count) {
+                if (pieces_[pieceAt_].error) throw *pieces_[pieceAt_].error;
+                ++pieceAt_;
+                sampleAt_ = 0;
+            }
+            if (pieceAt_ < piecesFilled_) break;
+            if (!ReadBlock()) {
+                if (rows_ == 0) Fail(0, "no spectra below the header");
+                findings.clear();
+                return 0;
+            }
+        }
+        runs_.clear();
+        std::size_t taken = 0;
+        while (pieceAt_ < piecesFilled_ && taken < most) {
+            const RowPiece& piece = pieces_[pieceAt_];
+            const std::size_t count = std::min(piece.count - sampleAt_, most - taken);
+            if (count > 0) runs_.push_back({pieceAt_, sampleAt_, count, offset + taken});
+            taken += count;
+            sampleAt_ += count;
+            if (sampleAt_ < piece.count || piece.error) break;
+            ++pieceAt_;
+            sampleAt_ = 0;
+        }
+        findings.resize(runs_.size());
+        workers_->Run(runs_.size(), [&](std::size_t r) {
+            const Run& run = runs_[r];
+            std::vector<Sample>& parsed = pieces_[run.piece].samples;
+            for (std::size_t i = 0; i < run.count; ++i) std::swap(samples[run.to + i], parsed[run.from + i]);
+            findings[r].Clear();
+            check(samples.data() + run.to, run.count, findings[r]);
+        });
+        return taken;
+    }
+
 private:
     [[noreturn]] void Fail(std::size_t line, const std::string& message) const { context_.Fail(line, "", message); }
+
+    // Samples of one piece handed out by TakeMany.
+    struct Run {
+        std::size_t piece;
+        std::size_t from;   // the first of its samples
+        std::size_t count;
+        std::size_t to;     // where they go
+    };
 
     // Splits a line and checks its field count against the header's.
     void FieldsOfLine(std::string_view line, std::size_t number) {
@@ -503,6 +554,7 @@ private:
     std::size_t sampleAt_ = 0;      // the next of them
     std::atomic<std::size_t> firstFault_{0};  // the first piece with a fault, or the piece count
     std::unique_ptr<PieceWorkers> workers_;
+    std::vector<Run> runs_;  // of the last TakeMany
     // Columns
     bool byColumn_ = false;
     std::vector<Sample> columnSamples_;

@@ -12,13 +12,16 @@
 #include <windows.h>
 #else
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <new>
 
 #include "spektrel_readers.hpp"
 
@@ -26,6 +29,8 @@ namespace spektrel::readers {
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 16;
+// The size of a huge page on x86-64 and most 64-bit ARM systems.
+[[maybe_unused]] constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // The text of the current errno.
 std::string SystemReason() { return std::strerror(errno); }
@@ -216,6 +221,36 @@ std::unique_ptr<ByteSource> MemoryBytes(const char* data, std::size_t size) {
     return std::make_unique<MemorySource>(data, size);
 }
 
+void ByteBuffer::Free::operator()(char* bytes) const { std::free(bytes); }
+
+// Twice the capacity at least, so that growing a block at a time copies
+// each byte a bounded number of times.
+void ByteBuffer::Resize(std::size_t size) {
+    if (size > capacity_) {
+        std::size_t capacity = std::max(size, 2 * capacity_);
+        char* grown = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (capacity >= kHugePage) {
+            capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+            grown = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
+            if (grown != nullptr) ::madvise(grown, capacity, MADV_HUGEPAGE);
+        }
+#endif
+        if (grown == nullptr) grown = static_cast<char*>(std::malloc(capacity));
+        if (grown == nullptr) throw std::bad_alloc();
+        if (size_ > 0) std::memcpy(grown, data_.get(), size_);
+        data_.reset(grown);
+        capacity_ = capacity;
+    }
+    size_ = size;
+}
+
+void ByteBuffer::Erase(std::size_t count) {
+    count = std::min(count, size_);
+    if (count < size_) std::memmove(data_.get(), data_.get() + count, size_ - count);
+    size_ -= count;
+}
+
 Input::Input(std::unique_ptr<ByteSource> source, std::string name)
     : source_(std::move(source)), name_(std::move(name)) {}
 
@@ -223,24 +258,24 @@ Input::Input(std::unique_ptr<ByteSource> source, std::string name)
 bool Input::Fill(std::size_t size) {
     if (ended_) return false;
     if (begin_ > 0) {
-        buffer_.erase(0, begin_);
+        buffer_.Erase(begin_);
         begin_ = 0;
     }
     size = std::max(size, kBlock);
     const std::size_t had = buffer_.size();
-    buffer_.resize(had + size);
+    buffer_.Resize(had + size);
     std::size_t got = 0;
     // A large request is read to its end, as far as the source goes.
     for (;;) {
-        const std::size_t read = source_->Read(&buffer_[had + got], size - got);
+        const std::size_t read = source_->Read(buffer_.data() + had + got, size - got);
         got += read;
         if (read == 0 || got == size || size == kBlock) break;
     }
-    buffer_.resize(had + got);
+    buffer_.Resize(had + got);
     if (got == 0) ended_ = true;
     if (!started_ && buffer_.size() >= 3) {
         started_ = true;
-        if (buffer_.compare(0, 3, "\xEF\xBB\xBF") == 0) begin_ = 3;
+        if (buffer_.View().substr(0, 3) == "\xEF\xBB\xBF") begin_ = 3;
     } else if (!started_ && ended_) {
         started_ = true;
     }
@@ -252,7 +287,7 @@ std::string_view Input::Peek(std::size_t size) {
     while (buffer_.size() - begin_ < size || !started_) {
         if (!Fill()) break;
     }
-    return std::string_view(buffer_).substr(begin_, std::min(size, buffer_.size() - begin_));
+    return buffer_.View().substr(begin_, std::min(size, buffer_.size() - begin_));
 }
 
 // A line ends at LF, CR or CRLF. A CR at the end of the buffer waits for the
@@ -261,12 +296,13 @@ bool Input::NextLine(std::string_view& line) {
     if (!started_) Peek(3);
     std::size_t searched = begin_;
     for (;;) {
-        const std::size_t found = buffer_.find_first_of("\r\n", searched);
-        if (found != std::string::npos && (buffer_[found] == '\n' || found + 1 < buffer_.size() || ended_)) {
+        const std::string_view buffer = buffer_.View();
+        const std::size_t found = buffer.find_first_of("\r\n", searched);
+        if (found != std::string::npos && (buffer[found] == '\n' || found + 1 < buffer.size() || ended_)) {
             if (found - begin_ > Limits::kLongestLine) break;
-            line = std::string_view(buffer_).substr(begin_, found - begin_);
+            line = buffer.substr(begin_, found - begin_);
             std::size_t next = found + 1;
-            if (buffer_[found] == '\r' && next < buffer_.size() && buffer_[next] == '\n') ++next;
+            if (buffer[found] == '\r' && next < buffer.size() && buffer[next] == '\n') ++next;
             begin_ = next;
             ++lineNumber_;
             return true;
@@ -274,7 +310,7 @@ bool Input::NextLine(std::string_view& line) {
         if (buffer_.size() - begin_ > Limits::kLongestLine) break;
         if (ended_) {
             if (begin_ >= buffer_.size()) return false;
-            line = std::string_view(buffer_).substr(begin_);
+            line = buffer.substr(begin_);
             begin_ = buffer_.size();
             ++lineNumber_;
             return true;
@@ -293,7 +329,7 @@ bool Input::TakeLines(std::size_t size, std::string_view& block) {
     if (!started_) Peek(3);
     while (buffer_.size() - begin_ < size && !ended_) Fill(size - (buffer_.size() - begin_));
     if (begin_ >= buffer_.size()) return false;
-    const std::string_view rest = std::string_view(buffer_).substr(begin_);
+    const std::string_view rest = buffer_.View().substr(begin_);
     std::size_t cut = rest.size();
     if (!ended_) {
         const std::size_t lf = rest.rfind('\n');
@@ -309,7 +345,7 @@ bool Input::TakeLines(std::size_t size, std::string_view& block) {
 std::string_view Input::NextBytes() {
     if (!started_) Peek(3);
     if (begin_ >= buffer_.size() && !Fill()) return {};
-    const std::string_view bytes = std::string_view(buffer_).substr(begin_);
+    const std::string_view bytes = buffer_.View().substr(begin_);
     begin_ = buffer_.size();
     return bytes;
 }

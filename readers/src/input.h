@@ -47,6 +47,34 @@ std::unique_ptr<ByteSource> OpenPath(const std::string& path, const std::string&
 std::unique_ptr<ByteSource> StreamBytes(std::istream& stream, const std::string& name);
 std::unique_ptr<ByteSource> MemoryBytes(const char* data, std::size_t size);
 
+// Bytes read and not yet handed out. Grown without zero-filling (every byte
+// is read into before it is looked at), so that a block of several
+// megabytes costs its read and not a pass of zeros besides; a large buffer
+// asks for huge pages, which spares the thread that reads thousands of page
+// faults.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+    std::size_t size() const { return size_; }
+    char* data() { return data_.get(); }
+    std::string_view View() const { return std::string_view(data_.get(), size_); }
+    // Makes it `size` bytes long; bytes beyond the old size are to be written before they are read.
+    void Resize(std::size_t size);
+    // Drops the first `count` bytes.
+    void Erase(std::size_t count);
+
+private:
+    struct Free {
+        void operator()(char* bytes) const;
+    };
+    std::unique_ptr<char, Free> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 // Buffered reading with a look at the first bytes and line splitting.
 class Input {
 public:
@@ -82,7 +110,7 @@ private:
 
     std::unique_ptr<ByteSource> source_;
     std::string name_;
-    std::string buffer_;
+    ByteBuffer buffer_;
     std::size_t begin_ = 0;  // first unread byte of buffer_
     bool ended_ = false;
     bool started_ = false;  // the byte-order mark has been looked for

@@ -7,10 +7,6 @@
 namespace spektrel::readers {
 namespace {
 
-// Past this many warnings a file's further ones are left out: a file of a
-// million badly named samples must not fill the memory with messages.
-constexpr std::size_t kMostWarnings = 100;
-
 // "FILE: line N, sample S: MESSAGE" without the parts that are absent.
 std::string FullMessage(const std::string& file, std::size_t line, const std::string& sample,
                         const std::string& message) {
@@ -34,10 +30,18 @@ void ReadContext::Fail(std::size_t line, const std::string& sample, const std::s
     throw ReadError(info.path, line, sample, message);
 }
 
+std::string ReadContext::Message(std::size_t line, const std::string& sample, const std::string& message) const {
+    return FullMessage(info.path, line, sample, message);
+}
+
 // Warnings in the form of faults, bounded in number.
 void ReadContext::Warn(std::size_t line, const std::string& sample, const std::string& message) {
+    if (warnings.size() < kMostWarnings) AddWarning(Message(line, sample, message));
+}
+
+void ReadContext::AddWarning(std::string warning) {
     if (warnings.size() < kMostWarnings) {
-        warnings.push_back(FullMessage(info.path, line, sample, message));
+        warnings.push_back(std::move(warning));
     } else if (warnings.size() == kMostWarnings) {
         warnings.push_back(info.path + ": further warnings about this file are left out");
     }

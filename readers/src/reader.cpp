@@ -47,11 +47,19 @@ struct Reader::State {
     bool contradictionWarned = false;
     std::optional<ReadError> failure;
     std::string nameForExtension;  // the path, or the display name of a stream
+    RunFindings pulled;              // the findings of the sample Pull checks
+    std::vector<RunFindings> runs;   // those of the runs TakeMany hands out
+    RunCheck checkRun = [this](Sample* samples, std::size_t count, RunFindings& found) {
+        CheckRun(samples, count, found);
+    };
 
     void Open(std::unique_ptr<ByteSource> bytes);
     bool Pull(Sample& sample);
-    void CheckAgainstScale(const Sample& sample);
+    void CheckSample(Sample& sample, RunFindings& found) const;
+    void CheckAgainstScale(const Sample& sample, RunFindings& found) const;
     void CheckPlausible(const Sample& sample) const;
+    void CheckRun(Sample* samples, std::size_t count, RunFindings& found) const;
+    void Merge(RunFindings& found);
     void AtEnd();
     void DecideScale();
 };
@@ -200,7 +208,7 @@ void Reader::State::CheckPlausible(const Sample& sample) const {
     }
 }
 
-// The next sample of the source with its names made safe; false at the end.
+// The next sample of the source, checked; false at the end.
 bool Reader::State::Pull(Sample& sample) {
     if (sourceEnded) return false;
     if (!source->Next(sample)) {
@@ -209,65 +217,116 @@ bool Reader::State::Pull(Sample& sample) {
         return false;
     }
     ++samplesRead;
-    if (sample.values.size() != context.info.wavelengths.size()) {
-        context.Fail(sample.line, SampleText(sample), "the sample has " + std::to_string(sample.values.size()) +
-                                                          " values for " +
-                                                          std::to_string(context.info.wavelengths.size()) +
-                                                          " wavelengths");
+    pulled.Clear();
+    try {
+        CheckSample(sample, pulled);
+    } catch (const ReadError& error) {
+        pulled.fault = error;
     }
-    // Names go into terminals, CSV and JSON: what is not text is made visible.
-    if (ReplaceInvalidText(sample.id)) {
-        context.Warn(sample.line, SampleText(sample),
-                     "the id has bytes that are not UTF-8 text or are control characters; each is shown as U+FFFD");
-    }
-    if (ReplaceInvalidText(sample.name)) {
-        context.Warn(sample.line, SampleText(sample),
-                     "the name has bytes that are not UTF-8 text or are control characters; each is shown as U+FFFD");
-    }
-    const std::vector<double>& wavelengths = context.info.wavelengths;
-    for (std::size_t i = 0; i < sample.values.size(); ++i) {
-        const double value = sample.values[i];
-        if (value > largest) {
-            largest = value;
-            largestAt = wavelengths[i];
-        }
-        if (wavelengths[i] < 400.0 - kWavelengthTolerance || wavelengths[i] > 500.0 + kWavelengthTolerance) {
-            largestOutsideBrighteners = std::max(largestOutsideBrighteners, value);
-        }
-    }
-    CheckAgainstScale(sample);
+    Merge(pulled);
     return true;
 }
 
+// The checks of one sample that need no scale decided or that warn about
+// it: its value count, its names made safe, the largest values and a value
+// that contradicts the scale. Only `found` changes beside the sample, so
+// that runs of samples are checked on several threads at once.
+void Reader::State::CheckSample(Sample& sample, RunFindings& found) const {
+    const std::vector<double>& wavelengths = context.info.wavelengths;
+    if (sample.values.size() != wavelengths.size()) {
+        context.Fail(sample.line, SampleText(sample), "the sample has " + std::to_string(sample.values.size()) +
+                                                          " values for " + std::to_string(wavelengths.size()) +
+                                                          " wavelengths");
+    }
+    // Names go into terminals, CSV and JSON: what is not text is made visible.
+    const auto warn = [&](const char* message) {
+        if (found.warnings.size() <= ReadContext::kMostWarnings) {
+            found.warnings.push_back(context.Message(sample.line, SampleText(sample), message));
+        }
+    };
+    if (ReplaceInvalidText(sample.id)) {
+        warn("the id has bytes that are not UTF-8 text or are control characters; each is shown as U+FFFD");
+    }
+    if (ReplaceInvalidText(sample.name)) {
+        warn("the name has bytes that are not UTF-8 text or are control characters; each is shown as U+FFFD");
+    }
+    for (std::size_t i = 0; i < sample.values.size(); ++i) {
+        const double value = sample.values[i];
+        if (value > found.largest) {
+            found.largest = value;
+            found.largestAt = wavelengths[i];
+        }
+        if (wavelengths[i] < 400.0 - kWavelengthTolerance || wavelengths[i] > 500.0 + kWavelengthTolerance) {
+            found.largestOutsideBrighteners = std::max(found.largestOutsideBrighteners, value);
+        }
+    }
+    CheckAgainstScale(sample, found);
+}
+
 // A value above 2 in a file read as factors is percent or an error; one
-// warning per file.
-void Reader::State::CheckAgainstScale(const Sample& sample) {
+// warning per file: a run keeps its first, the merge the file's first.
+void Reader::State::CheckAgainstScale(const Sample& sample, RunFindings& found) const {
     const ScaleDecision& decision = context.info.scale;
-    if (contradictionWarned || !context.options.reflectance || decision.note.empty() || decision.divisor != 1.0) {
+    if (contradictionWarned || !found.contradiction.empty() || !context.options.reflectance ||
+        decision.note.empty() || decision.divisor != 1.0) {
         return;
     }
     for (std::size_t i = 0; i < sample.values.size(); ++i) {
         if (sample.values[i] <= kLargestFactor) continue;
-        contradictionWarned = true;
         const std::string value = "the value " + ShortNumber(sample.values[i]) + " at " +
                                   Nanometres(context.info.wavelengths[i]) + " nm looks like percent";
+        std::string message;
         switch (decision.source) {
             case ScaleSource::Declaration:
-                context.Warn(sample.line, SampleText(sample), value + ", but the file declares reflectance factors");
+                message = value + ", but the file declares reflectance factors";
                 break;
             case ScaleSource::Caller:
-                context.Warn(sample.line, SampleText(sample),
-                             value + " rather than a reflectance factor; if the file holds percent, "
-                                     "give the scale percent (--scale percent)");
+                message = value + " rather than a reflectance factor; if the file holds percent, "
+                                  "give the scale percent (--scale percent)";
                 break;
             case ScaleSource::DataRange:
-                context.Warn(sample.line, SampleText(sample),
-                             value + ", but the scale was taken as factors from the first samples; if the file "
-                                     "holds percent, give the scale percent (--scale percent)");
+                message = value + ", but the scale was taken as factors from the first samples; if the file "
+                                  "holds percent, give the scale percent (--scale percent)";
                 break;
         }
+        found.contradiction = context.Message(sample.line, SampleText(sample), message);
+        found.contradictionAt = found.warnings.size();
         return;
     }
+}
+
+// A run of samples handed out together: each checked as Pull and ReadChunk
+// check one, up to the first fault.
+void Reader::State::CheckRun(Sample* samples, std::size_t count, RunFindings& found) const {
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            CheckSample(samples[i], found);
+            CheckPlausible(samples[i]);
+        }
+    } catch (const ReadError& error) {
+        found.fault = error;
+    } catch (const std::exception& error) {
+        found.fault = ReadError(context.info.path, 0, "", error.what());
+    }
+}
+
+// What a run found, taken in file order: its warnings, the scale's
+// statistics, then its fault.
+void Reader::State::Merge(RunFindings& found) {
+    const bool contradiction = !found.contradiction.empty() && !contradictionWarned;
+    for (std::size_t i = 0; i <= found.warnings.size(); ++i) {
+        if (contradiction && i == found.contradictionAt) {
+            contradictionWarned = true;
+            context.AddWarning(std::move(found.contradiction));
+        }
+        if (i < found.warnings.size()) context.AddWarning(std::move(found.warnings[i]));
+    }
+    if (found.largest > largest) {
+        largest = found.largest;
+        largestAt = found.largestAt;
+    }
+    largestOutsideBrighteners = std::max(largestOutsideBrighteners, found.largestOutsideBrighteners);
+    if (found.fault) throw *found.fault;
 }
 
 // A file without samples is refused; one read as percent whose values all
@@ -330,6 +389,21 @@ std::size_t Reader::ReadChunk(std::vector<Sample>& samples, std::size_t maxSampl
     std::size_t count = 0;
     try {
         while (count < maxSamples) {
+            if (state.ahead.empty() && !state.sourceEnded && state.source->TakesMany()) {
+                // Taken and checked in runs on the source's threads.
+                if (samples.size() < maxSamples) samples.resize(maxSamples);
+                const std::size_t taken =
+                    state.source->TakeMany(samples, count, maxSamples - count, state.checkRun, state.runs);
+                if (taken == 0) {
+                    state.sourceEnded = true;
+                    state.AtEnd();
+                    break;
+                }
+                state.samplesRead += taken;
+                for (RunFindings& run : state.runs) state.Merge(run);
+                count += taken;
+                continue;
+            }
             if (count == samples.size()) samples.emplace_back();
             Sample& sample = samples[count];
             if (!state.ahead.empty()) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,42 @@ struct ReadContext {
     [[noreturn]] void Fail(std::size_t line, const std::string& sample, const std::string& message) const;
     // Adds a warning in the same form as a ReadError's message.
     void Warn(std::size_t line, const std::string& sample, const std::string& message);
+    // A message in that form, for a warning made on another thread.
+    std::string Message(std::size_t line, const std::string& sample, const std::string& message) const;
+    // Adds a warning made by Message.
+    void AddWarning(std::string warning);
+
+    // Past this many warnings a file's further ones are left out: a file of a
+    // million badly named samples must not fill the memory with messages.
+    static constexpr std::size_t kMostWarnings = 100;
 };
+
+// What the reader core's checks of a run of consecutive samples found, on
+// the thread that checked them; the core takes the runs in file order, so
+// that warnings, the scale's statistics and the first fault are those of
+// checking the samples one after the other.
+struct RunFindings {
+    std::vector<std::string> warnings;  // full messages, in sample order (at most ReadContext::kMostWarnings + 1)
+    // The once-per-file warning of a value that contradicts the scale: its
+    // message and where among `warnings` it goes; empty when none.
+    std::string contradiction;
+    std::size_t contradictionAt = 0;
+    double largest = 0.0;                    // the first largest value, when above 0
+    double largestAt = 0.0;                  // its wavelength, nm
+    double largestOutsideBrighteners = 0.0;  // the largest value below 400 or above 500 nm
+    std::optional<ReadError> fault;          // the run's first fault; the samples after it are not checked
+
+    void Clear() {
+        warnings.clear();
+        contradiction.clear();
+        contradictionAt = 0;
+        largest = largestAt = largestOutsideBrighteners = 0.0;
+        fault.reset();
+    }
+};
+
+// Checks `count` samples in place; must not throw (a fault goes into the findings).
+using RunCheck = std::function<void(Sample* samples, std::size_t count, RunFindings& findings)>;
 
 // How messages name a sample: its id quoted.
 std::string SampleText(const Sample& sample);
@@ -74,6 +110,21 @@ public:
     // The next sample, with position, line, id, name and one value per
     // wavelength, each finite; false at the end of the file.
     virtual bool Next(Sample& sample) = 0;
+
+    // Whether TakeMany is there: a source that parses on threads of its own
+    // hands its samples out in runs and checks them on those threads.
+    virtual bool TakesMany() const { return false; }
+    // The next samples (at most `most`, at least one unless at the end of the
+    // file) into samples[offset], samples[offset + 1], ..., which must be
+    // there; their storage goes to the source for its next ones. `check` runs
+    // on each run of them, on the source's threads; `findings` is resized to
+    // one for each run, in file order, each cleared before its check. 0 at
+    // the end; ReadError where Next would throw it, after the samples before it.
+    virtual std::size_t TakeMany(std::vector<Sample>& samples, std::size_t offset, std::size_t most,
+                                 const RunCheck& check, std::vector<RunFindings>& findings) {
+        (void)samples, (void)offset, (void)most, (void)check, (void)findings;
+        return 0;
+    }
 };
 
 std::unique_ptr<SampleSource> OpenCgats(Input& input, ReadContext& context);

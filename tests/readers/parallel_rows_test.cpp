@@ -4,7 +4,9 @@
 // thread count and wherever the pieces are cut.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reader_test_support.h"
@@ -16,7 +18,7 @@ using testing::ErrorOf;
 using testing::ReadAll;
 
 // Enough rows for several blocks of several pieces each (a piece is about
-// 256 KiB), with what the row parser treats apart: blank and comment lines,
+// 128 KiB), with what the row parser treats apart: blank and comment lines,
 // every line ending, quoted names with separators, an empty id (the
 // position stands in), a trailing separator, a name that is not UTF-8, and
 // numbers in every form the reader takes.
@@ -171,6 +173,97 @@ TEST(ParallelRows, AFaultInAPieceStaysForEveryLaterCall) {
     const ReadError again = ErrorOf([&] { reader.ReadChunk(part, 16384); });
     EXPECT_STREQ(again.what(), first.what());
     EXPECT_TRUE(part.empty());
+}
+
+// Rows of reflectance factors, 0.5 at every wavelength; the rows with the
+// given ids replaced by their lines.
+std::string FactorRows(std::size_t rows, const std::vector<std::pair<std::size_t, std::string>>& replaced) {
+    std::string text = "SAMPLE_ID,SAMPLE_NAME,400,450,500\n";
+    std::size_t next = 0;
+    for (std::size_t row = 1; row <= rows; ++row) {
+        if (next < replaced.size() && replaced[next].first == row) {
+            text += replaced[next++].second + "\n";
+        } else {
+            text += "S" + std::to_string(row) + ",n,0.5,0.5,0.5\n";
+        }
+    }
+    return text;
+}
+
+// The checks of each sample (names made text, a value that contradicts the
+// scale, the plausible range, the largest value for the end of the file)
+// run on the threads that parse, and come out as one thread checking sample
+// after sample gives them: warnings in file order, the one about the scale
+// once and in its place, the first fault in file order, at most 100
+// warnings, the largest value of the whole file.
+TEST(ParallelRows, TheChecksOfTheSamplesComeInFileOrder) {
+    const std::string scale = "the scale was taken as factors from the first samples; if the file holds percent, "
+                              "give the scale percent (--scale percent)";
+    const std::string badName = "the name has bytes that are not UTF-8 text or are control characters; "
+                                "each is shown as U+FFFD";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<Scale> scale;
+        std::vector<std::string> warnings;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"warnings in order, the contradiction once, then the first fault",
+         FactorRows(30000, {{9000, "S9000,bad\xFF,0.5,0.5,0.5"},
+                            {10000, "S10000,n,0.5,3,0.5"},
+                            {10001, "S10001,n,0.5,4,0.5"},
+                            {11000, "S11000,\x1B[31m,0.5,0.5,0.5"},
+                            {12000, "S12000,n,0.5,0.5,6"},
+                            {12500, "S12500,n,0.5,x,0.5"}}),
+         std::nullopt,
+         {"rows.csv: line 9001, sample 'S9000': " + badName,
+          "rows.csv: line 10001, sample 'S10000': the value 3 at 450 nm looks like percent, but " + scale,
+          "rows.csv: line 11001, sample 'S11000': " + badName},
+         "rows.csv: line 12001, sample 'S12000': the value 6 at 500 nm is the reflectance factor 6 with the scale "
+         "taken from the first samples (factors; --scale decides), outside the plausible range -0.5 to 5"},
+        {"a parse fault before a value out of range", FactorRows(30000, {{20000, "S20000,n,0.5,x,0.5"},
+                                                                         {25000, "S25000,n,9,0.5,0.5"}}),
+         std::nullopt, {}, "rows.csv: line 20001, sample 'S20000': value 'x' at 450 nm is not a finite number"},
+        {"the largest value of the whole file at its end", FactorRows(30000, {{29000, "S29000,n,0.5,1.25,0.5"}}),
+         Scale::Percent,
+         {"rows.csv: the largest value is 1.25, which looks like reflectance factors rather than percent; if so, "
+          "give the scale factor (--scale factor)"},
+         ""},
+    };
+    std::vector<std::pair<std::size_t, std::string>> named;
+    for (std::size_t row = 5000; row < 5200; ++row) named.emplace_back(row, "S" + std::to_string(row) + ",\xC0,0.5,0.5,0.5");
+    Case many{"at most 100 warnings", FactorRows(30000, named), std::nullopt, {}, ""};
+    for (std::size_t row = 5000; row < 5100; ++row) {
+        many.warnings.push_back("rows.csv: line " + std::to_string(row + 1) + ", sample 'S" + std::to_string(row) +
+                                "': " + badName);
+    }
+    many.warnings.push_back("rows.csv: further warnings about this file are left out");
+    cases.push_back(many);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t threads : {1u, 2u, 8u, 0u}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            Options options;
+            options.displayName = "rows.csv";
+            options.threads = threads;
+            options.scale = c.scale;
+            Reader reader(c.text.data(), c.text.size(), options);
+            std::vector<Sample> part;
+            std::size_t read = 0;
+            std::string error;
+            try {
+                while (std::size_t count = reader.ReadChunk(part, threads == 2 ? 777 : 16384)) read += count;
+            } catch (const ReadError& fault) {
+                error = fault.what();
+            }
+            EXPECT_EQ(error, c.error);
+            if (error.empty()) {
+                EXPECT_EQ(read, 30000u);
+            }
+            EXPECT_EQ(reader.Warnings(), c.warnings);
+        }
+    }
 }
 
 // A CGATS file of two spectral tables (the second keeps the first's fields),
