@@ -65,7 +65,8 @@ TEST(ItemRuns, CallsAtOnceAndAfterForkRunEveryItemOnce) {
     }
     for (std::thread& host : hosts) host.join();
     EXPECT_EQ(wrong.load(), 0);
-#ifndef _WIN32
+    // ThreadSanitizer does not follow a process that starts threads after fork().
+#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(run() == 0 && run() == 0 ? 0 : 1);
