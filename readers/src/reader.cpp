@@ -20,6 +20,8 @@ constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
 // percent values of anything but a black exceed 2; between 1 and 2 either
 // can be, and the wavelength of the largest values decides, with a warning.
 constexpr double kLargestFactor = spektrel_support::kLargestReflectanceFactor;
+// The most samples one TakeMany hands out: room for them is made first.
+constexpr std::size_t kMostTakenAtOnce = 65536;
 // Reflectance factors of real samples, fluorescent whites included, after the scale.
 constexpr double kLeastPlausibleFactor = -0.5;
 constexpr double kLargestPlausibleFactor = 5.0;
@@ -390,10 +392,11 @@ std::size_t Reader::ReadChunk(std::vector<Sample>& samples, std::size_t maxSampl
     try {
         while (count < maxSamples) {
             if (state.ahead.empty() && !state.sourceEnded && state.source->TakesMany()) {
-                // Taken and checked in runs on the source's threads.
-                if (samples.size() < maxSamples) samples.resize(maxSamples);
-                const std::size_t taken =
-                    state.source->TakeMany(samples, count, maxSamples - count, state.checkRun, state.runs);
+                // Taken and checked in runs on the source's threads; room
+                // made a bounded step at a time, whatever a host asks for.
+                const std::size_t most = std::min(maxSamples - count, kMostTakenAtOnce);
+                if (samples.size() < count + most) samples.resize(count + most);
+                const std::size_t taken = state.source->TakeMany(samples, count, most, state.checkRun, state.runs);
                 if (taken == 0) {
                     state.sourceEnded = true;
                     state.AtEnd();

@@ -4,6 +4,7 @@
 // thread count and wherever the pieces are cut.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,6 +110,8 @@ TEST(ParallelRows, EveryThreadCountGivesTheSamplesOfOne) {
             SCOPED_TRACE("threads " + std::to_string(threads));
             ExpectSame(one, ReadWith(text, threads, threads == 3 ? 1000 : 16384));
         }
+        // A host may ask for everything at once.
+        ExpectSame(one, ReadWith(text, 8, std::numeric_limits<std::size_t>::max()));
     }
 }
 
