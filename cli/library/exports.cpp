@@ -1,7 +1,11 @@
 #include "exports.h"
 
+#include <memory>
+
 #include "common/errors.h"
+#include "common/slices.h"
 #include "spektrel_host.h"
+#include "spektrel_readers_threads.hpp"
 
 namespace spektrel::cli {
 namespace {
@@ -27,6 +31,33 @@ void RequireBatchSuccess(SpektrelBatchStatus status, const char* call) {
 }
 
 constexpr int64_t kSpectrumStride = sizeof(float) * SPEKTREL_SPECTRUM_BANDS;
+
+// A batch call spread over threads of the tool's own, which wait between
+// chunks, each slice one call on one thread: left to the batch library,
+// every chunk would start and end a thread per core (the library keeps none
+// beyond a call), and each start and end takes the process's lock on its
+// memory map, which the threads parsing and formatting need for their page
+// faults. `call(begin, end)` computes items [begin, end). The user
+// illuminant (14) stays on the calling thread, the host rule.
+template <typename Call>
+void BatchInSlices(std::size_t count, Threads threads, int32_t illuminant, const char* name, const Call& call) {
+    thread_local std::unique_ptr<readers::PieceWorkers> workers;
+    const int32_t allowed = spektrel_host_illuminant_threads(illuminant, threads.count);
+    if (allowed == 1) {
+        RequireBatchSuccess(call(0, count), name);
+        return;
+    }
+    ForEachSlice(workers, allowed, count,
+                 [&](std::size_t begin, std::size_t end) { RequireBatchSuccess(call(begin, end), name); });
+}
+
+// Any illuminant but the user's, for the calls that name none.
+constexpr int32_t kNoIlluminant = 0;
+
+// The spectra of a run from `begin` on.
+const float* From(const SpectraRun& spectra, std::size_t begin) {
+    return spectra.values + begin * SPEKTREL_SPECTRUM_BANDS;
+}
 
 }  // namespace
 
@@ -130,11 +161,13 @@ void ColorsOfSpectra(const SpectraRun& spectra, int32_t colorSpace, int32_t obse
                      Threads threads, BatchResults<SpektrelBatchColor>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(
-        spektrel_batch_spectrum_to_color(spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count),
-                                         colorSpace, observer, illuminant, results.values.data(),
-                                         sizeof(SpektrelBatchColor), results.codes.data(), threads.count),
-        "spektrel_batch_spectrum_to_color");
+    BatchInSlices(spectra.count, threads, illuminant, "spektrel_batch_spectrum_to_color",
+                  [&](std::size_t begin, std::size_t end) {
+                      return spektrel_batch_spectrum_to_color(
+                          From(spectra, begin), kSpectrumStride,
+                          static_cast<int64_t>(end - begin), colorSpace, observer, illuminant,
+                          results.values.data() + begin, sizeof(SpektrelBatchColor), results.codes.data() + begin, 1);
+                  });
 }
 
 // One reference for all samples.
@@ -143,21 +176,25 @@ void DifferencesToReference(const std::vector<LabColor>& samples, const LabColor
                             BatchResults<DeltaEResult>& results) {
     PrepareResults(results, samples.size());
     if (samples.empty()) return;
-    RequireBatchSuccess(
-        spektrel_batch_delta_e_to_reference(
-            samples.data(), sizeof(LabColor), &reference, static_cast<int64_t>(samples.size()), formula,
-            factors, results.values.data(), sizeof(DeltaEResult), results.codes.data(), threads.count),
-        "spektrel_batch_delta_e_to_reference");
+    BatchInSlices(samples.size(), threads, kNoIlluminant, "spektrel_batch_delta_e_to_reference",
+                  [&](std::size_t begin, std::size_t end) {
+                      return spektrel_batch_delta_e_to_reference(
+                          samples.data() + begin, sizeof(LabColor), &reference, static_cast<int64_t>(end - begin),
+                          formula, factors, results.values.data() + begin, sizeof(DeltaEResult),
+                          results.codes.data() + begin, 1);
+                  });
 }
 
 // Brightness as percent, one float per item.
 void BrightnessOfSpectra(const SpectraRun& spectra, Threads threads, BatchResults<float>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(
-        spektrel_batch_brightness(spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count),
-                                  results.values.data(), sizeof(float), results.codes.data(), threads.count),
-        "spektrel_batch_brightness");
+    BatchInSlices(spectra.count, threads, kNoIlluminant, "spektrel_batch_brightness",
+                  [&](std::size_t begin, std::size_t end) {
+                      return spektrel_batch_brightness(From(spectra, begin), kSpectrumStride,
+                                                       static_cast<int64_t>(end - begin), results.values.data() + begin,
+                                                       sizeof(float), results.codes.data() + begin, 1);
+                  });
 }
 
 // Whiteness and tint, one pair per item.
@@ -165,11 +202,13 @@ void WhitenessOfSpectra(const SpectraRun& spectra, int32_t observer, int32_t ill
                         BatchResults<SpektrelBatchWhitenessTint>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(
-        spektrel_batch_whiteness_tint(
-            spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count), observer, illuminant,
-            results.values.data(), sizeof(SpektrelBatchWhitenessTint), results.codes.data(), threads.count),
-        "spektrel_batch_whiteness_tint");
+    BatchInSlices(spectra.count, threads, illuminant, "spektrel_batch_whiteness_tint",
+                  [&](std::size_t begin, std::size_t end) {
+                      return spektrel_batch_whiteness_tint(
+                          From(spectra, begin), kSpectrumStride,
+                          static_cast<int64_t>(end - begin), observer, illuminant, results.values.data() + begin,
+                          sizeof(SpektrelBatchWhitenessTint), results.codes.data() + begin, 1);
+                  });
 }
 
 // Four densities per item.
@@ -177,11 +216,13 @@ void DensitiesOfSpectra(const SpectraRun& spectra, int32_t status, Threads threa
                         BatchResults<DensityResult>& results) {
     PrepareResults(results, spectra.count);
     if (spectra.count == 0) return;
-    RequireBatchSuccess(
-        spektrel_batch_density(spectra.values, kSpectrumStride, static_cast<int64_t>(spectra.count), status,
-                               results.values.data(), sizeof(DensityResult), results.codes.data(),
-                               threads.count),
-        "spektrel_batch_density");
+    BatchInSlices(spectra.count, threads, kNoIlluminant, "spektrel_batch_density",
+                  [&](std::size_t begin, std::size_t end) {
+                      return spektrel_batch_density(From(spectra, begin), kSpectrumStride,
+                                                    static_cast<int64_t>(end - begin), status,
+                                                    results.values.data() + begin, sizeof(DensityResult),
+                                                    results.codes.data() + begin, 1);
+                  });
 }
 
 }  // namespace spektrel::cli

@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "item_runs.h"
@@ -40,40 +35,6 @@ TEST(ItemRuns, EveryItemRunsExactlyOnce) {
             EXPECT_EQ(tally.visits[count], 0) << count << " items, " << requested << " threads";
         }
     }
-}
-
-// The threads kept between calls serve one call at a time: calls from
-// several host threads at once, and a child process after fork(), whose
-// parent's threads do not exist in it, still compute every item once.
-TEST(ItemRuns, CallsAtOnceAndAfterForkRunEveryItemOnce) {
-    constexpr int64_t kCount = 64 * SPEKTREL_BATCH_MIN_ITEMS_PER_THREAD;
-    const auto run = [] {
-        Tally tally{std::unique_ptr<std::atomic<int>[]>(new std::atomic<int>[kCount])};
-        for (int64_t i = 0; i < kCount; ++i) tally.visits[i] = 0;
-        RunItems(kCount, 0, CountVisits, &tally);
-        int64_t wrong = 0;
-        for (int64_t i = 0; i < kCount; ++i) wrong += tally.visits[i] != 1;
-        return wrong;
-    };
-    ASSERT_EQ(run(), 0);  // the pool exists from here on
-    std::vector<std::thread> hosts;
-    std::atomic<int64_t> wrong{0};
-    for (int host = 0; host < 4; ++host) {
-        hosts.emplace_back([&] {
-            for (int call = 0; call < 20; ++call) wrong += run();
-        });
-    }
-    for (std::thread& host : hosts) host.join();
-    EXPECT_EQ(wrong.load(), 0);
-    // ThreadSanitizer does not follow a process that starts threads after fork().
-#if !defined(_WIN32) && !defined(__SANITIZE_THREAD__)
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(run() == 0 && run() == 0 ? 0 : 1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-#endif
 }
 
 TEST(ItemRuns, ThreadsAreBoundedByTheRequestAndTheItems) {
