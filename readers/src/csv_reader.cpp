@@ -94,8 +94,11 @@ void SplitRow(const ReadContext& context, const RowLayout& layout, std::string_v
         context.Fail(number, "", "unterminated quote");
     }
     std::vector<std::string_view>& fields = scratch.fields;
-    // A trailing separator adds empty fields; they carry nothing.
-    while (fields.size() > layout.fields && TrimView(fields.back()).empty()) fields.pop_back();
+    // A trailing separator adds empty fields; they carry nothing. Past the
+    // most fields kept the rest is unseen, and may hold a value.
+    while (count <= Limits::kMostFields && fields.size() > layout.fields && TrimView(fields.back()).empty()) {
+        fields.pop_back();
+    }
     if (fields.size() != layout.fields) {
         context.Fail(number, "", FieldCountMessage(fields.size(), layout.fields));
     }
@@ -259,8 +262,11 @@ private:
     // Splits a line and checks its field count against the header's.
     void FieldsOfLine(std::string_view line, std::size_t number) {
         if (!SplitCsvLine(line, delimiter_, fields_, Limits::kMostFields + 1)) Fail(number, "unterminated quote");
-        // A trailing separator adds empty fields; they carry nothing.
-        while (fields_.size() > header_.size() && TrimView(fields_.back()).empty()) fields_.pop_back();
+        // A trailing separator adds empty fields; they carry nothing. Past the
+        // most fields kept the rest is unseen, and may hold a value.
+        while (fields_.size() > header_.size() && fields_.size() <= Limits::kMostFields && TrimView(fields_.back()).empty()) {
+            fields_.pop_back();
+        }
         if (fields_.size() != header_.size()) {
             Fail(number, FieldCountMessage(fields_.size(), header_.size()));
         }
