@@ -302,6 +302,8 @@ struct LabSample {
 class LabReader {
 public:
     explicit LabReader(const std::string& path, const Options& options = {});
+    // Reads from bytes the caller keeps alive while the reader is in use.
+    LabReader(const char* data, std::size_t size, const Options& options = {});
     ~LabReader();
     LabReader(LabReader&&) noexcept;
     LabReader& operator=(LabReader&&) noexcept;

@@ -144,6 +144,8 @@ struct LabReader::State {
     std::vector<std::string> header;
     CsvLabColumns csvColumns;
 
+    void Open(std::unique_ptr<ByteSource> bytes, const std::string& extensionOf);
+
     // The next token of the file, from the next line when this one is done; false at the end.
     bool NextToken(Token& token) {
         while (tokenAt >= tokens.size()) {
@@ -185,10 +187,10 @@ struct LabReader::State {
     // Whether the file is read as CSV: by the format asked for, else by its
     // first bytes and name, as the reader of spectra decides. Text the
     // readers do not take is refused here for CSV; CGATS is read as it comes.
-    bool IsCsv(const std::string& path) {
+    bool IsCsv(const std::string& extensionOf) {
         if (context.options.format != Format::Automatic) return context.options.format == Format::Csv;
         const std::string_view first = input->Peek(kSniffedBytes);
-        if (DetectFormat(first, path == "-" ? std::string() : path) != Format::Csv) return false;
+        if (DetectFormat(first, extensionOf) != Format::Csv) return false;
         if (TrimView(first).empty()) context.Fail(0, "", "the file is empty");
         if (const std::optional<std::string> fault = FindEncodingFault(first, Format::Csv)) context.Fail(0, "", *fault);
         return true;
@@ -268,21 +270,33 @@ struct LabReader::State {
     }
 };
 
-LabReader::LabReader(const std::string& path, const Options& options) : state_(std::make_unique<State>()) {
-    State& state = *state_;
-    state.context.options = options;
-    state.context.info.path = !options.displayName.empty() ? options.displayName
-                              : path == "-"                ? std::string("standard input")
-                                                           : path;
-    state.context.info.format = Format::Cgats;
-    state.input = std::make_unique<Input>(OpenPath(path, state.context.info.path), state.context.info.path);
-    if (state.IsCsv(path)) {
-        state.context.info.format = Format::Csv;
-        const std::string fault = state.OpenCsvHeader();
-        if (!fault.empty()) state.context.Fail(state.headerLine, "", fault);
-    } else if (!state.OpenTable()) {
-        state.context.Fail(0, "", "no CIELAB fields (LAB_L, LAB_A and LAB_B, without spectral fields) in the data format");
+// The header, then the first table of CIELAB colours (CGATS) or the CSV
+// header; `extensionOf` is the name whose extension may tell the format.
+void LabReader::State::Open(std::unique_ptr<ByteSource> bytes, const std::string& extensionOf) {
+    context.info.format = Format::Cgats;
+    input = std::make_unique<Input>(std::move(bytes), context.info.path);
+    if (IsCsv(extensionOf)) {
+        context.info.format = Format::Csv;
+        const std::string fault = OpenCsvHeader();
+        if (!fault.empty()) context.Fail(headerLine, "", fault);
+    } else if (!OpenTable()) {
+        context.Fail(0, "", "no CIELAB fields (LAB_L, LAB_A and LAB_B, without spectral fields) in the data format");
     }
+}
+
+LabReader::LabReader(const std::string& path, const Options& options) : state_(std::make_unique<State>()) {
+    state_->context.options = options;
+    state_->context.info.path = !options.displayName.empty() ? options.displayName
+                                : path == "-"                ? std::string("standard input")
+                                                             : path;
+    state_->Open(OpenPath(path, state_->context.info.path), path == "-" ? std::string() : path);
+}
+
+LabReader::LabReader(const char* data, std::size_t size, const Options& options)
+    : state_(std::make_unique<State>()) {
+    state_->context.options = options;
+    state_->context.info.path = !options.displayName.empty() ? options.displayName : "memory";
+    state_->Open(MemoryBytes(data, size), options.displayName);
 }
 
 LabReader::~LabReader() = default;
