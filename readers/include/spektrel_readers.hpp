@@ -280,16 +280,24 @@ const char* RuleName(ResampleRule rule);
 
 // One colour of a file given as CIELAB rather than as a spectrum.
 struct LabSample {
-    std::string id;    // SAMPLE_ID; the sample's position in the file when it has none
-    std::string name;  // SAMPLE_NAME (SAMPLE_LOC when there is no SAMPLE_NAME); may be empty
+    std::string id;    // SAMPLE_ID (CSV: its id column); the sample's position in the file when it has none or it is empty
+    std::string name;  // SAMPLE_NAME (CGATS: SAMPLE_LOC when there is no SAMPLE_NAME); may be empty
     std::size_t position = 0;  // 1-based count of the sample in the file
     std::size_t line = 0;      // 1-based line where the sample starts
     double lab[3] = {0.0, 0.0, 0.0};  // L*, a*, b* as written, each finite
 };
 
-// A CGATS file of CIELAB colours, as QC software exports its standards: the
-// first table whose data format has LAB_L, LAB_A and LAB_B, read sample by
-// sample. A file with spectral fields is a file of spectra (Reader), never
+// A file of CIELAB colours, as QC software exports its standards, read
+// sample by sample:
+// - CGATS: the first table whose data format has LAB_L, LAB_A and LAB_B;
+// - CSV (a file the reader of spectra would read as CSV, or Options::format
+//   Csv): one colour per row under a header whose columns are L*, a*, b*,
+//   written LAB_L, L*, CIE L* or CIELAB L* in any letter case, each
+//   optionally followed by a bracketed qualifier ("L* (D65/10)"), or the
+//   letters L, a, b when all three are there; ids and names under the
+//   headings the CSV reader of spectra knows (SAMPLE_ID, ID, SAMPLE_NAME,
+//   NAME, ...). Separators, quotes and a decimal comma as that reader reads them.
+// A file with spectral fields or columns is a file of spectra (Reader), never
 // this. ReadError naming file, line and sample on a fault.
 class LabReader {
 public:
@@ -306,7 +314,8 @@ public:
     const std::vector<std::string>& Warnings() const;
 
     // Whether the file at `path` is such a file: CGATS whose first table
-    // with a data format has LAB_L, LAB_A and LAB_B and no spectral field.
+    // with a data format has LAB_L, LAB_A and LAB_B and no spectral field, or
+    // CSV whose header names L*, a* and b* and no spectral column.
     // False for standard input ("-", which cannot be read twice) and for any
     // file that cannot be read (the reader of spectra then says why).
     static bool Holds(const std::string& path);

@@ -13,81 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "csv_fields.h"
 #include "spektrel_readers_threads.hpp"
 #include "source.h"
 #include "spektrel_readers_text.hpp"
 
 namespace spektrel::readers {
 namespace {
-
-// The separator that occurs most often outside quotes in the header line.
-char DetectDelimiter(std::string_view header) {
-    std::size_t commas = 0, semicolons = 0, tabs = 0;
-    bool quoted = false;
-    for (char c : header) {
-        if (c == '"') quoted = !quoted;
-        if (quoted) continue;
-        if (c == ',') ++commas;
-        if (c == ';') ++semicolons;
-        if (c == '\t') ++tabs;
-    }
-    if (tabs > commas && tabs >= semicolons) return '\t';
-    if (semicolons > commas) return ';';
-    return ',';
-}
-
-// RFC 4180 quoting within one line: "a, b" is one field and "" inside quotes
-// is a quote. False for an unterminated quote; fields beyond `most` are not kept.
-bool SplitCsvLine(std::string_view line, char delimiter, std::vector<std::string>& fields, std::size_t most) {
-    fields.clear();
-    std::string field;
-    bool quoted = false;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == delimiter) {
-            if (++count <= most) fields.push_back(std::move(field));
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (++count <= most) fields.push_back(std::move(field));
-    return !quoted;
-}
-
-// A number of a CSV cell; with ';' or tab as separator a decimal comma is accepted too.
-std::optional<double> ParseCell(std::string_view text, char delimiter) {
-    if (delimiter != ',' && text.find(',') != std::string_view::npos && text.find('.') == std::string_view::npos) {
-        std::string withPoint(text);
-        std::replace(withPoint.begin(), withPoint.end(), ',', '.');
-        return ParseDecimal(withPoint);
-    }
-    return ParseDecimal(text);
-}
-
-// Whether a header names the wavelength column of a one-spectrum-per-column file.
-bool IsWavelengthHeading(const std::string& heading) {
-    const std::string name = ToUpper(TrimView(heading));
-    return name == "NM" || name == "WL" || name == "LAMBDA" || name.compare(0, 10, "WAVELENGTH") == 0;
-}
-
-// Whether a line carries data: blank lines and '#' comments do not.
-bool IsContent(std::string_view line) {
-    const std::string_view trimmed = TrimView(line);
-    return !trimmed.empty() && trimmed[0] != '#';
-}
 
 // The fields of one line as views: into the line itself when it has no
 // quote, else into `unquoted`, which SplitCsvLine fills. At most `most` are
@@ -162,13 +94,13 @@ void SplitRow(const ReadContext& context, const RowLayout& layout, std::string_v
         context.Fail(number, "", "unterminated quote");
     }
     std::vector<std::string_view>& fields = scratch.fields;
-    // A trailing separator adds empty fields; they carry nothing.
-    while (fields.size() > layout.fields && TrimView(fields.back()).empty()) fields.pop_back();
+    // A trailing separator adds empty fields; they carry nothing. Past the
+    // most fields kept the rest is unseen, and may hold a value.
+    while (count <= Limits::kMostFields && fields.size() > layout.fields && TrimView(fields.back()).empty()) {
+        fields.pop_back();
+    }
     if (fields.size() != layout.fields) {
-        context.Fail(number, "",
-                     (fields.size() > Limits::kMostFields ? "more than " + std::to_string(Limits::kMostFields)
-                                                          : std::to_string(fields.size())) +
-                         " fields where the header has " + std::to_string(layout.fields));
+        context.Fail(number, "", FieldCountMessage(fields.size(), layout.fields));
     }
 }
 
@@ -330,12 +262,13 @@ private:
     // Splits a line and checks its field count against the header's.
     void FieldsOfLine(std::string_view line, std::size_t number) {
         if (!SplitCsvLine(line, delimiter_, fields_, Limits::kMostFields + 1)) Fail(number, "unterminated quote");
-        // A trailing separator adds empty fields; they carry nothing.
-        while (fields_.size() > header_.size() && TrimView(fields_.back()).empty()) fields_.pop_back();
+        // A trailing separator adds empty fields; they carry nothing. Past the
+        // most fields kept the rest is unseen, and may hold a value.
+        while (fields_.size() > header_.size() && fields_.size() <= Limits::kMostFields && TrimView(fields_.back()).empty()) {
+            fields_.pop_back();
+        }
         if (fields_.size() != header_.size()) {
-            Fail(number, (fields_.size() > Limits::kMostFields ? "more than " + std::to_string(Limits::kMostFields)
-                                                               : std::to_string(fields_.size())) +
-                             " fields where the header has " + std::to_string(header_.size()));
+            Fail(number, FieldCountMessage(fields_.size(), header_.size()));
         }
     }
 
@@ -354,15 +287,12 @@ private:
         layout_.delimiter = delimiter_;
         layout_.fields = header_.size();
         for (std::size_t column = 0; column < header_.size(); ++column) {
-            const std::string name = ToUpper(TrimView(header_[column]));
-            const bool isId = name == "SAMPLE_ID" || name == "SAMPLEID" || name == "SAMPLE ID" || name == "ID";
-            const bool isName = name == "SAMPLE_NAME" || name == "SAMPLE NAME" || name == "NAME";
+            const bool isId = IsIdHeading(header_[column]);
+            const bool isName = IsNameHeading(header_[column]);
             // A second id or name column leaves it open which one names the samples.
             const long first = isId ? layout_.idColumn : isName ? layout_.nameColumn : -1;
             if (first >= 0) {
-                Fail(headerLine_, "two columns for the same role: " + Quoted(Trim(header_[static_cast<std::size_t>(first)])) + " (column " +
-                                      std::to_string(first + 1) + ") and " + Quoted(Trim(header_[column])) +
-                                      " (column " + std::to_string(column + 1) + ")");
+                Fail(headerLine_, SameRoleMessage(header_, static_cast<std::size_t>(first), column));
             }
             if (isId) {
                 layout_.idColumn = static_cast<long>(column);

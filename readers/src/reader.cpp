@@ -14,8 +14,6 @@
 namespace spektrel::readers {
 namespace {
 
-// How many first bytes the format is told from.
-constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
 // Reflectance factors stay below about 1.5 even for brightened papers, and
 // percent values of anything but a black exceed 2; between 1 and 2 either
 // can be, and the wavelength of the largest values decides, with a warning.

@@ -131,6 +131,9 @@ std::unique_ptr<SampleSource> OpenCgats(Input& input, ReadContext& context);
 std::unique_ptr<SampleSource> OpenCsv(Input& input, ReadContext& context);
 std::unique_ptr<SampleSource> OpenCxf3(Input& input, ReadContext& context);
 
+// How many first bytes the format is told from.
+inline constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
+
 // The format of a file from its first bytes, then from its name.
 Format DetectFormat(std::string_view firstBytes, const std::string& path);
 

@@ -33,6 +33,8 @@ SINGLE = os.path.join(FIXTURES, "single_standard.cgats")
 DUPLICATES = os.path.join(FIXTURES, "duplicate_standards.cgats")
 STANDARDS_LAB = os.path.join(FIXTURES, "standards_lab.cgats")  # the CIELAB of STANDARDS, D65/10, to 4 decimals
 BATCH_LAB = os.path.join(FIXTURES, "batch_lab.cgats")
+# STANDARDS_LAB as a spreadsheet exports it: semicolons, decimal commas, headings with the observer
+STANDARDS_LAB_CSV = os.path.join(FIXTURES, "standards_lab.csv")
 
 
 def run(*args):
@@ -358,6 +360,22 @@ class CielabTests(QcTestCase):
                 else:  # the file's CIELAB is rounded to 4 decimals
                     self.assertLessEqual(abs(by_lab[column] - by_spectrum[column]), 2e-4, by_lab["SAMPLE_ID"])
         self.assertEqual(lab["counts"], spectral["counts"])
+
+    def test_cielab_standards_from_csv_are_those_of_cgats(self):
+        arguments = ("--format", "json", "--allow-unmatched", "--tolerance", "de00<=1.0")
+        by_cgats = json.loads(self.qc("--standards", STANDARDS_LAB, BATCH, *arguments, status=5).stdout)
+        by_csv = json.loads(self.qc("--standards", STANDARDS_LAB_CSV, BATCH, *arguments, status=5).stdout)
+        self.assertEqual(len(by_csv["samples"]), len(by_cgats["samples"]))
+        for csv_row, cgats_row in zip(by_csv["samples"], by_cgats["samples"]):
+            self.assertEqual({k: v for k, v in csv_row.items() if k != "STANDARD_FILE"},
+                             {k: v for k, v in cgats_row.items() if k != "STANDARD_FILE"})
+        self.assertEqual(by_csv["counts"], by_cgats["counts"])
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "standards.csv")
+            with open(path, "w", encoding="utf-8") as target:
+                target.write("SAMPLE_ID,SAMPLE_NAME,L*,a*,b*\n1001,ivory,94.75,1.15,3.82\n1002,sand,84.97,n/a,10.03\n")
+            result = self.qc("--standards", path, BATCH, "--allow-unmatched", status=1)
+            self.assertIn(path + ": line 3, sample '1002': a* 'n/a' (column 4) is not a finite number", result.stderr)
 
     def test_cielab_samples_against_cielab_standards(self):
         result = self.qc("--standards", STANDARDS_LAB, BATCH_LAB, "--format", "json", "--tolerance", "de00<=1.0",

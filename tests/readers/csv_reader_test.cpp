@@ -72,6 +72,11 @@ TEST(CsvReader, RefusesBrokenFiles) {
         {"empty cell", header + "1,50,,50\n", 2, {"no value at 390 nm"}},
         {"short row", header + "1,50,50\n", 2, {"3 fields where the header has 4"}},
         {"long row", header + "1,50,50,50,50\n", 2, {"5 fields where the header has 4"}},
+        // Separators beyond the most fields kept hide no value after them.
+        {"a row past the most fields", header + "1,50,50,50" + std::string(5000, ',') + "60\n", 2,
+         {"more than 4096 fields where the header has 4"}},
+        {"a column file row past the most fields", "nm,A\n380,1" + std::string(5000, ',') + "2\n", 2,
+         {"more than 4096 fields where the header has 2"}},
         {"unterminated quote", header + "\"1,50,50,50\n", 2, {"unterminated quote"}},
         {"no wavelength columns", "name,colour,size\na,red,3\n", 1, {"no wavelength columns"}},
         {"two columns for one wavelength", "SAMPLE_ID,380,nm380\n1,50,50\n", 1, {"two columns for 380 nm"}},
