@@ -23,7 +23,6 @@
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
 
-binary=${1:-$repository/build-bench/cli/spektrel}
 count=${2:-200000}
 memory_count=${3:-1000000}
 for number in "$count" "$memory_count"; do
@@ -31,14 +30,8 @@ for number in "$count" "$memory_count"; do
     '' | *[!0-9]* | 0) echo "spectrum counts must be positive whole numbers, not '$number'" >&2; exit 2 ;;
   esac
 done
-if [ ! -x "$binary" ]; then
-  echo "no spektrel binary at '$binary'; build it first (cmake --build build-bench --target spektrel_cli)" >&2
-  exit 2
-fi
+. "$repository/bench/tool_run.sh" "${1:-}"
 "$repository/tools/install-deps.sh" argyll time python3
-
-workdir=$(mktemp -d)
-trap 'rm -rf -- "$workdir"' EXIT
 
 python3 - "$binary" "$workdir" "$count" "$memory_count" <<'PYTHON'
 import math

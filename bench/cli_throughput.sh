@@ -16,18 +16,11 @@
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
 
-binary=${1:-$repository/build-bench/cli/spektrel}
 count=${2:-100000}
 case "$count" in
   '' | *[!0-9]* | 0) echo "SPECTRUM_COUNT must be a positive whole number, not '$count'" >&2; exit 2 ;;
 esac
-if [ ! -x "$binary" ]; then
-  echo "no spektrel binary at '$binary'; build it first (cmake --build build-bench --target spektrel_cli)" >&2
-  exit 2
-fi
-
-workdir=$(mktemp -d)
-trap 'rm -rf -- "$workdir"' EXIT
+. "$repository/bench/tool_run.sh" "${1:-}"
 
 # Smooth reflectances of printed and painted colours, 36 bands 380 ... 730 nm.
 python3 - "$workdir" "$count" <<'PYTHON'

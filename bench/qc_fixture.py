@@ -38,6 +38,14 @@ def write_cgats(path, count, row):
         out.write("END_DATA\n")
 
 
+def write_samples(path, count, standards, generator):
+    """`count` samples in turn near each standard (within 1 % of its factors), ids
+    naming their standard, as a CGATS file."""
+    write_cgats(path, count, lambda i: ("S%02d" % (i % len(standards)), "batch %d" % i,
+                                        [v * (1 + 0.02 * (generator.random() - 0.5))
+                                         for v in standards[i % len(standards)]]))
+
+
 def peak_kib(arguments, directory):
     """Peak RSS (KiB) of one run of the tool and its wall time; its messages go to a
     file in `directory`, shown when the run fails (exit 5, some fails, is a run that worked)."""

@@ -16,19 +16,13 @@
 # generated here, deterministically, and removed afterwards. Not a test.
 set -euo pipefail
 repository=$(cd "$(dirname "$0")/.." && pwd)
-binary=${1:-$repository/build-bench/cli/spektrel}
-if [ ! -x "$binary" ]; then
-  echo "no spektrel binary at '$binary'; build it first (cmake --build build-bench --target spektrel_cli)" >&2
-  exit 2
-fi
-workdir=$(mktemp -d)
-trap 'rm -rf -- "$workdir"' EXIT
+. "$repository/bench/tool_run.sh" "${1:-}"
 
 python3 - "$workdir" "$binary" "$repository/bench" <<'PYTHON'
 import sys
 
 sys.path.insert(0, sys.argv[3])
-from qc_fixture import peak_kib, standards_and_generator, write_cgats
+from qc_fixture import peak_kib, standards_and_generator, write_cgats, write_samples
 
 directory, binary = sys.argv[1], sys.argv[2]
 standards, generator = standards_and_generator()
@@ -37,8 +31,7 @@ write_cgats(directory + "/standards.cgats", len(standards), lambda s: ("S%02d" %
 peaks = {}
 for count in (20000, 100000):
     samples = directory + "/samples.cgats"
-    write_cgats(samples, count, lambda i: ("S%02d" % (i % 40), "batch %d" % i,
-                                           [v * (1 + 0.02 * (generator.random() - 0.5)) for v in standards[i % 40]]))
+    write_samples(samples, count, standards, generator)
     output = directory + "/out.csv"
     peaks[("qc", count)] = peak_kib([binary, "qc", "--quiet", "--standards", directory + "/standards.cgats", samples,
                                      "--tolerance", "de00<=1.0", "--format", "csv", "-o", output], directory)[0]

@@ -101,6 +101,15 @@ void AddThreadsOption(CLI::App& command, int& threads) {
         ->capture_default_str();
 }
 
+// The order is the one help lists them in.
+void AddSpectraRunOptions(CLI::App& command, ColorimetryOptions& colorimetry, InputOptions& input, int& threads,
+                          OutputOptions& output) {
+    AddColorimetryOptions(command, colorimetry);
+    AddInputOptions(command, input);
+    AddThreadsOption(command, threads);
+    AddOutputOptions(command, output);
+}
+
 // Any count from 0 up; the batch library spreads small chunks over fewer threads itself.
 Threads ResolveThreads(int threads) {
     if (threads < 0) throw UsageError("--threads: " + std::to_string(threads) + " is not 0 or more");

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/diagnostics.h"
 #include "io/result_output.h"
 #include "io/result_table.h"
 #include "io/spectra_input.h"
@@ -43,6 +45,16 @@ struct InputOptions {
     double extend = readers::ResampleOptions{}.extend;
 };
 
+// The run of a parsed command that needs nothing but its options: --quiet is
+// applied first, so that every message of the run follows it, then `run`.
+template <typename Options>
+std::function<int()> QuietRun(std::shared_ptr<Options> options, int (*run)(const Options&)) {
+    return [options, run] {
+        diagnostics().SetQuiet(options->output.quiet);
+        return run(*options);
+    };
+}
+
 // Makes an -o option refuse an empty value: a file name, or - for standard output.
 void RefuseEmptyOutputName(CLI::Option& option);
 
@@ -65,6 +77,13 @@ SpectraOptions ResolveInput(const InputOptions& input, Threads threads = Threads
 
 // Adds --threads to a command that computes through the batch library.
 void AddThreadsOption(CLI::App& command, int& threads);
+
+// Adds, in this order, what every command that computes colour from spectra
+// files takes after its own options: --illuminant, --observer and
+// --user-illuminant, then --scale, --color-specification, --resample and
+// --extend, then --threads, then --format, --output and --quiet.
+void AddSpectraRunOptions(CLI::App& command, ColorimetryOptions& colorimetry, InputOptions& input, int& threads,
+                          OutputOptions& output);
 
 // The checked --threads value; UsageError for a negative count.
 Threads ResolveThreads(int threads);

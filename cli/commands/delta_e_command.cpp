@@ -257,14 +257,8 @@ RegisteredCommand RegisterDeltaECommand(CLI::App& app) {
     command->add_option("samples", options->samples, "Samples: spectra files or L*,a*,b* triples")
         ->required();
     AddDeltaEFactorOptions(*command, options->factors);
-    AddColorimetryOptions(*command, options->colorimetry);
-    AddInputOptions(*command, options->input);
-    AddThreadsOption(*command, options->threads);
-    AddOutputOptions(*command, options->output);
-    return {command, [options] {
-                diagnostics().SetQuiet(options->output.quiet);
-                return RunDeltaE(*options);
-            }};
+    AddSpectraRunOptions(*command, options->colorimetry, options->input, options->threads, options->output);
+    return {command, QuietRun(options, RunDeltaE)};
 }
 
 }  // namespace spektrel::cli

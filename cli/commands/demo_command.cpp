@@ -174,10 +174,7 @@ RegisteredCommand RegisterDemoCommand(CLI::App& app) {
     command->add_option("--write-records", options->recordsDirectory,
                         "Also save the instrument, calibration and raw records in DIR, for 'measure'");
     AddOutputOptions(*command, options->output);
-    return {command, [options] {
-                diagnostics().SetQuiet(options->output.quiet);
-                return RunDemo(*options);
-            }};
+    return {command, QuietRun(options, RunDemo)};
 }
 
 }  // namespace spektrel::cli

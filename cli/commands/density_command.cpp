@@ -94,10 +94,7 @@ RegisteredCommand RegisterDensityCommand(CLI::App& app) {
     AddInputOptions(*command, options->input);
     AddThreadsOption(*command, options->threads);
     AddOutputOptions(*command, options->output);
-    return {command, [options] {
-                diagnostics().SetQuiet(options->output.quiet);
-                return RunDensity(*options);
-            }};
+    return {command, QuietRun(options, RunDensity)};
 }
 
 }  // namespace spektrel::cli

@@ -96,14 +96,8 @@ RegisteredCommand RegisterIndexCommand(CLI::App& app) {
     auto options = std::make_shared<IndexCommandOptions>();
     CLI::App* command = app.add_subcommand("index", "ISO brightness, CIE whiteness and tint");
     AddSpectraFiles(*command, options->files);
-    AddColorimetryOptions(*command, options->colorimetry);
-    AddInputOptions(*command, options->input);
-    AddThreadsOption(*command, options->threads);
-    AddOutputOptions(*command, options->output);
-    return {command, [options] {
-                diagnostics().SetQuiet(options->output.quiet);
-                return RunIndex(*options);
-            }};
+    AddSpectraRunOptions(*command, options->colorimetry, options->input, options->threads, options->output);
+    return {command, QuietRun(options, RunIndex)};
 }
 
 }  // namespace spektrel::cli

@@ -180,10 +180,7 @@ RegisteredCommand RegisterMeasureCommand(CLI::App& app) {
                       "Write the measured conditions and compensated offsets back into the calibration file");
     command->add_flag("--spectrum", options->withSpectrum, "Also give the 36 radiance factors 380 to 730 nm");
     AddOutputOptions(*command, options->output);
-    return {command, [options] {
-                diagnostics().SetQuiet(options->output.quiet);
-                return RunMeasure(*options);
-            }};
+    return {command, QuietRun(options, RunMeasure)};
 }
 
 }  // namespace spektrel::cli

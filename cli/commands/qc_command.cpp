@@ -550,10 +550,7 @@ RegisteredCommand RegisterQcCommand(CLI::App& app) {
                         "NAME@ILL); '+dl00,dc00,dh00' adds to the default list");
     command->add_flag("--allow-unmatched", options->allowUnmatched, "Samples without a standard do not make the exit status 1");
     AddDeltaEFactorOptions(*command, options->factors);
-    AddColorimetryOptions(*command, options->colorimetry);
-    AddInputOptions(*command, options->input);
-    AddThreadsOption(*command, options->threads);
-    AddOutputOptions(*command, options->output);
+    AddSpectraRunOptions(*command, options->colorimetry, options->input, options->threads, options->output);
     command->get_option("--format")->description("Output format: table, csv, json, cgats or html (a report for the browser)");
     command->footer("Exit status 5: the results were written, and at least one sample failed its tolerances.");
     return {command, [options, command] {

@@ -122,26 +122,13 @@ std::string ValidUtf8Text(std::string_view text, bool* changed) {
 // U+FFFD (ValidUtf8Text), and so are U+FFFE and U+FFFF, which XML 1.0 does not
 // allow either, since an XML parser rejects the whole file for any of them.
 std::string XmlEscape(const std::string& input) {
-    const std::string text = ValidUtf8Text(input);
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default:
-                if (text.compare(at, 3, "\xEF\xBF\xBE") == 0 || text.compare(at, 3, "\xEF\xBF\xBF") == 0) {
-                    out += kReplacementCharacter;
-                    at += 2;
-                } else {
-                    out += c;
-                }
-        }
+    std::string text = ValidUtf8Text(input);
+    // In valid UTF-8 the byte EF only ever begins a sequence, so each find is one
+    // character: EF BF BE and EF BF BF become EF BF BD in place.
+    for (std::size_t at = text.find("\xEF\xBF"); at != std::string::npos; at = text.find("\xEF\xBF", at + 3)) {
+        if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) text[at + 2] = '\xBD';
     }
-    return out;
+    return readers::XmlEscaped(text);
 }
 
 }  // namespace spektrel::cli

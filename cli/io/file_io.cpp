@@ -20,20 +20,6 @@ std::string SystemReason() {
 
 }  // namespace
 
-// Writes all bytes to a descriptor, retrying after short writes and signals.
-bool WriteAll(int descriptor, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Reads a regular file completely, refusing directories and devices.
 std::string ReadWholeFile(const std::string& path) {
     // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.

@@ -30,10 +30,6 @@ std::string DiscardPartialOutput(const std::string& path);
 // it can be read once.
 void RefuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs);
 
-// Writes all bytes to a descriptor, retrying after short writes and signals;
-// false with errno set on failure.
-bool WriteAll(int descriptor, const char* data, std::size_t size);
-
 }  // namespace spektrel::cli
 
 #endif

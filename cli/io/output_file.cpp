@@ -13,6 +13,7 @@
 #include "io/file_io.h"
 #include "io/record_files.h"
 #include "spektrel_host.h"
+#include "spektrel_host_descriptors.hpp"
 
 namespace spektrel::cli {
 namespace {
@@ -116,7 +117,7 @@ void OutputFile::Write(const char* data, std::size_t size) {
     }
     if (discard_ >= 0) return;
     const int descriptor = inPlace_ >= 0 ? inPlace_ : STDOUT_FILENO;
-    if (!WriteAll(descriptor, data, size)) {
+    if (!host::WriteAll(descriptor, data, size)) {
         if (inPlace_ >= 0) FailInPlace("cannot write the results");
         throw OutputError("standard output: cannot write the results: " + std::string(std::strerror(errno)));
     }

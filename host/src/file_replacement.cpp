@@ -2,6 +2,7 @@
 
 #include "host_messages.h"
 #include "spektrel_host.h"
+#include "spektrel_host_descriptors.hpp"
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -37,21 +38,6 @@ constexpr const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs
 // The text of the current errno.
 std::string SystemReason() {
     return std::strerror(errno);
-}
-
-// Writes all bytes to a descriptor, retrying after short writes and signals;
-// false with errno set on failure.
-bool WriteAll(int descriptor, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // The process's file-creation mask.

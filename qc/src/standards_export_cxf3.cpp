@@ -1,6 +1,7 @@
 // Standards written out as a CxF3 (ISO 17972-1) document of reflectance spectra.
 #include <cmath>
 
+#include "spektrel_readers_text.hpp"
 #include "standards_library.h"
 
 namespace spektrel::qc {
@@ -8,25 +9,6 @@ namespace {
 
 constexpr const char* kCoreNamespace = "http://colorexchangeformat.com/CxF3-core";
 constexpr const char* kSpecificationId = "CS_Standards";
-
-// Text for XML content and attribute values. What the library stores is
-// valid UTF-8 without control characters, so the five markup characters are
-// all there is to escape.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
 
 // The start and step of the files' own grid when every standard has it and
 // its steps are even; nothing otherwise.
@@ -47,6 +29,8 @@ bool SharedEvenGrid(const std::vector<StoredStandard>& standards, double& start,
 
 }  // namespace
 
+// What the library stores is valid UTF-8 without control characters, so the
+// five markup characters are all there is to escape in its texts.
 std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const std::string& description) {
     double start = 380.0, step = 10.0;
     const bool native = SharedEvenGrid(standards, start, step);
@@ -56,13 +40,13 @@ std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const 
     }
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cc:CxF xmlns:cc=\"" + std::string(kCoreNamespace) +
                       "\">\n  <cc:FileInformation>\n    <cc:Creator>spektrel</cc:Creator>\n    <cc:CreationDate>" +
-                      UtcNow() + "</cc:CreationDate>\n    <cc:Description>" + Escaped(description) +
+                      UtcNow() + "</cc:CreationDate>\n    <cc:Description>" + readers::XmlEscaped(description) +
                       "</cc:Description>\n  </cc:FileInformation>\n  <cc:Resources>\n    <cc:ObjectCollection>\n";
     const std::vector<std::string> ids = ExportIds(standards);
     for (std::size_t s = 0; s < standards.size(); ++s) {
         const StoredStandard& standard = standards[s];
-        out += "      <cc:Object ObjectType=\"Standard\" Name=\"" + Escaped(standard.name) + "\" Id=\"" +
-               Escaped(ids[s]) + "\">\n        <cc:CreationDate>" + Escaped(standard.addedAt) +
+        out += "      <cc:Object ObjectType=\"Standard\" Name=\"" + readers::XmlEscaped(standard.name) + "\" Id=\"" +
+               readers::XmlEscaped(ids[s]) + "\">\n        <cc:CreationDate>" + readers::XmlEscaped(standard.addedAt) +
                "</cc:CreationDate>\n        <cc:ColorValues>\n          <cc:ReflectanceSpectrum ColorSpecification=\"" +
                kSpecificationId + "\" StartWL=\"" + ShortestText(start) + "\">";
         // CxF3 holds reflectance factors: the written values over the file's scale.

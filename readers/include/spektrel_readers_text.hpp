@@ -1,5 +1,5 @@
 // Text helpers of the readers: blanks, letter case, numbers without the C
-// locale, quoting for messages and UTF-8 checking of names. Part of the C++
+// locale, quoting for messages, UTF-8 checking of names and XML escapes. Part of the C++
 // interface of the static library: the command-line tool reads its options
 // and writes its messages with the same helpers.
 #ifndef SPEKTREL_READERS_TEXT_HPP
@@ -43,6 +43,10 @@ std::string Nanometres(double wavelength);
 std::string Quoted(std::string_view text);
 // Joins the parts with the separator.
 std::string Join(const std::vector<std::string>& parts, std::string_view separator);
+// The text for XML character data and attribute values (the CxF3 export of
+// the standards library, the tool's SVG and HTML): & < > " ' as the five
+// entities XML predefines, every other byte as it is.
+std::string XmlEscaped(std::string_view text);
 
 }  // namespace spektrel::readers
 

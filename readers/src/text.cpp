@@ -220,6 +220,23 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
     return result;
 }
 
+// Byte by byte: the markup characters are ASCII, so no UTF-8 sequence holds one.
+std::string XmlEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 // Walks the text sequence by sequence: well-formed UTF-8 is kept unless it is
 // a control character (C0 and DEL in one byte, C1 as U+0080 to U+009F in two:
 // lead byte C2, second byte up to 9F); each byte of anything else becomes U+FFFD.

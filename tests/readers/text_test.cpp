@@ -1,4 +1,4 @@
-// Numbers without the C locale, and names checked as UTF-8.
+// Numbers without the C locale, names checked as UTF-8, and XML escapes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -51,6 +51,20 @@ TEST(Text, WellFormedTextIsKeptAndTheRestReplaced) {
         EXPECT_EQ(ReplaceInvalidText(checked), text != expected);
         EXPECT_EQ(checked, expected);
     }
+}
+
+// The five markup characters become entities; everything else, UTF-8 of any
+// length included, stays byte for byte (making the text valid is the caller's).
+TEST(Text, XmlEscapesTheMarkupCharactersOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"plain 12.5%", "plain 12.5%"},
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+        {"&amp;", "&amp;amp;"},
+        {"\xC3\xA9<\xF0\x9F\x8E\xA8>", "\xC3\xA9&lt;\xF0\x9F\x8E\xA8&gt;"},
+        {std::string("nul\0&", 5), std::string("nul\0&amp;", 9)},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(XmlEscaped(text), expected) << Quoted(text);
 }
 
 }  // namespace
