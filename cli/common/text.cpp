@@ -118,17 +118,8 @@ std::string ValidUtf8Text(std::string_view text, bool* changed) {
     return result;
 }
 
-// Markup characters escaped; bytes that are not UTF-8 and control characters are
-// U+FFFD (ValidUtf8Text), and so are U+FFFE and U+FFFF, which XML 1.0 does not
-// allow either, since an XML parser rejects the whole file for any of them.
-std::string XmlEscape(const std::string& input) {
-    std::string text = ValidUtf8Text(input);
-    // In valid UTF-8 the byte EF only ever begins a sequence, so each find is one
-    // character: EF BF BE and EF BF BF become EF BF BD in place.
-    for (std::size_t at = text.find("\xEF\xBF"); at != std::string::npos; at = text.find("\xEF\xBF", at + 3)) {
-        if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) text[at + 2] = '\xBD';
-    }
-    return readers::XmlEscaped(text);
-}
+// The readers' XML text, so that the tool's reports and the standards
+// library's export make names safe one way.
+std::string XmlEscape(const std::string& input) { return readers::XmlText(input); }
 
 }  // namespace spektrel::cli

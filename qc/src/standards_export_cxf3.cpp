@@ -40,13 +40,13 @@ std::string StandardsToCxf3(const std::vector<StoredStandard>& standards, const 
     }
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<cc:CxF xmlns:cc=\"" + std::string(kCoreNamespace) +
                       "\">\n  <cc:FileInformation>\n    <cc:Creator>spektrel</cc:Creator>\n    <cc:CreationDate>" +
-                      UtcNow() + "</cc:CreationDate>\n    <cc:Description>" + readers::XmlEscaped(description) +
+                      UtcNow() + "</cc:CreationDate>\n    <cc:Description>" + readers::XmlText(description) +
                       "</cc:Description>\n  </cc:FileInformation>\n  <cc:Resources>\n    <cc:ObjectCollection>\n";
     const std::vector<std::string> ids = ExportIds(standards);
     for (std::size_t s = 0; s < standards.size(); ++s) {
         const StoredStandard& standard = standards[s];
-        out += "      <cc:Object ObjectType=\"Standard\" Name=\"" + readers::XmlEscaped(standard.name) + "\" Id=\"" +
-               readers::XmlEscaped(ids[s]) + "\">\n        <cc:CreationDate>" + readers::XmlEscaped(standard.addedAt) +
+        out += "      <cc:Object ObjectType=\"Standard\" Name=\"" + readers::XmlText(standard.name) + "\" Id=\"" +
+               readers::XmlText(ids[s]) + "\">\n        <cc:CreationDate>" + readers::XmlText(standard.addedAt) +
                "</cc:CreationDate>\n        <cc:ColorValues>\n          <cc:ReflectanceSpectrum ColorSpecification=\"" +
                kSpecificationId + "\" StartWL=\"" + ShortestText(start) + "\">";
         // CxF3 holds reflectance factors: the written values over the file's scale.

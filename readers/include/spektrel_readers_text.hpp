@@ -47,6 +47,10 @@ std::string Join(const std::vector<std::string>& parts, std::string_view separat
 // the standards library, the tool's SVG and HTML): & < > " ' as the five
 // entities XML predefines, every other byte as it is.
 std::string XmlEscaped(std::string_view text);
+// Any text as XML 1.0 allows it, escaped as XmlEscaped does: bytes that are
+// not UTF-8 and control characters as U+FFFD (ReplaceInvalidText), and so
+// U+FFFE and U+FFFF. For names and descriptions from files and users.
+std::string XmlText(std::string_view text);
 
 }  // namespace spektrel::readers
 

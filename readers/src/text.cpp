@@ -237,6 +237,19 @@ std::string XmlEscaped(std::string_view text) {
     return out;
 }
 
+// ReplaceInvalidText first, then U+FFFE and U+FFFF, which XML 1.0 does not
+// allow either (a parser rejects the whole document for one of them).
+std::string XmlText(std::string_view text) {
+    std::string valid(text);
+    ReplaceInvalidText(valid);
+    // In valid UTF-8 the byte EF only ever begins a sequence, so each find is one
+    // character: EF BF BE and EF BF BF become EF BF BD in place.
+    for (std::size_t at = valid.find("\xEF\xBF"); at != std::string::npos; at = valid.find("\xEF\xBF", at + 3)) {
+        if (at + 2 < valid.size() && (valid[at + 2] == '\xBE' || valid[at + 2] == '\xBF')) valid[at + 2] = '\xBD';
+    }
+    return XmlEscaped(valid);
+}
+
 // Walks the text sequence by sequence: well-formed UTF-8 is kept unless it is
 // a control character (C0 and DEL in one byte, C1 as U+0080 to U+009F in two:
 // lead byte C2, second byte up to 9F); each byte of anything else becomes U+FFFD.

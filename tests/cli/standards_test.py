@@ -21,6 +21,7 @@ import random
 import signal
 import sqlite3
 import stat
+from xml.etree import ElementTree
 import subprocess
 import sys
 import tempfile
@@ -239,6 +240,17 @@ class StandardsCommandTests(Folder):
         bad_label = run("qc", "--library", self.library, samples, "--record", "--batch", "tab\there")
         self.assertEqual(bad_label.returncode, 2)
         self.assertEqual(count(self.library, "SELECT count(*) FROM verdicts"), 0)
+        # U+FFFE and U+FFFF are UTF-8 text but no XML: the CxF3 export still parses.
+        odd = write(self.path("odd.csv"), ("SAMPLE_ID;SAMPLE_NAME;" + ";".join(str(nm) for nm in BANDS) +
+                                            "\nO1;red\ufffe;" + ";".join(["40"] * 36) + "\nO2;\uffff;" +
+                                            ";".join(["60"] * 36) + "\n").encode("utf-8"), mode="wb")
+        self.add(odd)
+        exported = self.tool("standards", "export", "--all", "--format", "cxf3", "--library", self.library)
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        names = [element.get("Name") for element in ElementTree.fromstring(exported.stdout.encode("utf-8")).iter()
+                 if element.tag.endswith("Object")]
+        self.assertIn("red\ufffd", names)
+        self.assertIn("<script>alert(1)</script>", names)
 
 
 class LibraryFileTests(Folder):

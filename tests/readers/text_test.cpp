@@ -67,5 +67,19 @@ TEST(Text, XmlEscapesTheMarkupCharactersOnly) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(XmlEscaped(text), expected) << Quoted(text);
 }
 
+// What XML 1.0 does not allow becomes U+FFFD, so that a name or a
+// description can never make a document that parsers refuse.
+TEST(Text, XmlTextReplacesWhatXmlDoesNotAllow) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"red <matt>", "red &lt;matt&gt;"},
+        {"red\xEF\xBF\xBE", "red\xEF\xBF\xBD"},
+        {"\xEF\xBF\xBF&", "\xEF\xBF\xBD&amp;"},
+        {"\xEF\xBF\xBD ok", "\xEF\xBF\xBD ok"},
+        {std::string("a\0b\x1B", 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {"cut \xC3", "cut \xEF\xBF\xBD"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(XmlText(text), expected) << Quoted(text);
+}
+
 }  // namespace
 }  // namespace spektrel::readers
