@@ -436,6 +436,20 @@ def generate(description=None):
     }
 
 
+def refuse_non_ascii(files):
+    """DescriptionError naming file, line and character where a generated text leaves ASCII.
+
+    The generated headers and modules are ASCII, so that every compiler and
+    host reads them alike; a description text outside it is refused by name.
+    """
+    for relative, text in files.items():
+        outside = next((i for i, c in enumerate(text) if ord(c) > 0x7F), None)
+        if outside is not None:
+            line = text.count("\n", 0, outside) + 1
+            raise DescriptionError(f"{relative} would hold {text[outside]!r} (U+{ord(text[outside]):04X}) at line "
+                                   f"{line}: the texts of {DESCRIPTION.name} must be ASCII")
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true",
@@ -443,6 +457,7 @@ def main(argv):
     arguments = parser.parse_args(argv)
     try:
         files = generate()
+        refuse_non_ascii(files)
     except (DescriptionError, OSError, KeyError, ValueError) as error:
         print(f"generate_interface.py: {error}", file=sys.stderr)
         return 1

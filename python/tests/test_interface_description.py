@@ -69,3 +69,21 @@ def test_the_binding_declares_a_prototype_for_every_described_export(description
     from spektrel import _library
 
     assert list(_library.PROTOTYPES) == description["exports"] == list(_library.EXPORTS)
+
+
+def test_a_description_text_outside_ascii_is_refused_by_name(description):
+    import copy
+    import importlib.util
+    import sys
+    spec = importlib.util.spec_from_file_location(
+        "generate_interface", os.path.join(SOURCE_ROOT, "tools", "generate_interface.py"))
+    generator = importlib.util.module_from_spec(spec)
+    sys.modules["generate_interface"] = generator
+    spec.loader.exec_module(generator)
+    generator.refuse_non_ascii(generator.generate())  # the committed description passes
+    changed = copy.deepcopy(description)
+    changed["result_codes"][0]["text"] = "succ\u00e8s"
+    with pytest.raises(generator.DescriptionError, match=r"would hold 'è' \(U\+00E8\) at line \d+: the texts of "
+                                                          r"interface.json must be ASCII"):
+        generator.refuse_non_ascii(generator.generate(changed))
+
