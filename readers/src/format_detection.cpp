@@ -1,6 +1,7 @@
 // Which reader a file needs: from its first bytes, then from its name; and
-// whether its bytes are text the readers take at all (UTF-8 or ASCII; UTF-16
-// too for CxF3, whose XML parser reads it).
+// whether its bytes are text the readers take at all (UTF-8 or ASCII, and
+// UTF-16: decoded to UTF-8 before the format is told, or read by the XML
+// parser of CxF3).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -132,17 +133,17 @@ std::optional<std::string> FindEncodingFault(std::string_view firstBytes, Format
         }
         case Encoding::Utf16LittleEndian:
         case Encoding::Utf16BigEndian:
+            // UTF-16 text is decoded before this looks at it: seen again,
+            // the decoded characters themselves are UTF-16's bytes.
             if (format == Format::Cxf3) return std::nullopt;
-            return std::string("the file is ") + NameOf(encoding) +
-                   " text; CGATS, ArgyllCMS and CSV files are read in UTF-8 (or ASCII): "
-                   "save it as UTF-8";
+            return std::string("the file is UTF-16 text whose characters are ") + NameOf(encoding) +
+                   " text again (every other one U+0000); save it as UTF-8";
         case Encoding::Utf32LittleEndian:
         case Encoding::Utf32BigEndian:
             break;
     }
     return std::string("the file is ") + NameOf(encoding) +
-           " text; the readers take UTF-8 (or ASCII), and CxF3 documents also UTF-16: "
-           "save it as UTF-8";
+           " text; the readers take UTF-8 (or ASCII) and UTF-16: save it as UTF-8";
 }
 
 // XML is CxF3 (in UTF-16 too); ArgyllCMS's sheet types and CGATS keywords tell those; a

@@ -182,6 +182,28 @@ private:
     std::size_t left_;
 };
 
+// Bytes kept from a source, then the rest of the source.
+class ReplayedSource final : public ByteSource {
+public:
+    ReplayedSource(std::string kept, std::unique_ptr<ByteSource> source)
+        : kept_(std::move(kept)), source_(std::move(source)) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (at_ < kept_.size()) {
+            const std::size_t count = std::min(size, kept_.size() - at_);
+            std::memcpy(buffer, kept_.data() + at_, count);
+            at_ += count;
+            if (at_ == kept_.size()) std::string().swap(kept_), at_ = 0;
+            return count;
+        }
+        return source_ != nullptr ? source_->Read(buffer, size) : 0;
+    }
+
+private:
+    std::string kept_;
+    std::size_t at_ = 0;
+    std::unique_ptr<ByteSource> source_;
+};
+
 }  // namespace
 
 // Opening does not wait for a writer, and fstat tells the kind of file
@@ -338,6 +360,19 @@ bool Input::TakeLines(std::size_t size, std::string_view& block) {
     block = rest.substr(0, cut);
     begin_ += cut;
     return true;
+}
+
+// The buffered bytes are copied once (a look at the first bytes is at most a
+// few blocks), and the source goes with them unread; an input that has ended
+// hands over no source.
+std::unique_ptr<ByteSource> Input::Release() {
+    std::string kept(buffer_.View().substr(std::min(begin_, buffer_.size())));
+    buffer_.Resize(0);
+    begin_ = 0;
+    started_ = true;
+    std::unique_ptr<ByteSource> source = ended_ ? nullptr : std::move(source_);
+    ended_ = true;
+    return std::make_unique<ReplayedSource>(std::move(kept), std::move(source));
 }
 
 // What is buffered first; then the source block by block, so that memory

@@ -47,6 +47,14 @@ std::unique_ptr<ByteSource> OpenPath(const std::string& path, const std::string&
 std::unique_ptr<ByteSource> StreamBytes(std::istream& stream, const std::string& name);
 std::unique_ptr<ByteSource> MemoryBytes(const char* data, std::size_t size);
 
+// The UTF-8 of the UTF-16 text `source` holds, read and converted a block at
+// a time, so that memory stays that of a block whatever the file's size. A
+// byte-order mark at the start is dropped; surrogate pairs become their
+// character; an unpaired surrogate, or an odd byte at the end, becomes the
+// byte FF, which is never UTF-8: the readers' checks of names then show it
+// as U+FFFD with a warning, and a number with it is no number.
+std::unique_ptr<ByteSource> Utf16Text(std::unique_ptr<ByteSource> source, bool bigEndian);
+
 // Bytes read and not yet handed out. Grown without zero-filling (every byte
 // is read into before it is looked at), so that a block of several
 // megabytes costs its read and not a pass of zeros besides; a large buffer
@@ -103,6 +111,11 @@ public:
     bool TakeLines(std::size_t size, std::string_view& block);
     // Adds the lines of a block taken to the line count.
     void SkipLines(std::size_t count) { lineNumber_ += count; }
+
+    // The source with the bytes buffered and not yet handed out put back
+    // before it: the input from where it stands, for another Input to read
+    // (through a decoder). This Input gives nothing more.
+    std::unique_ptr<ByteSource> Release();
 
 private:
     // Appends up to `size` bytes (at least one block) from the source; false at its end.

@@ -185,8 +185,9 @@ struct LabReader::State {
     }
 
     // Whether the file is read as CSV: by the format asked for, else by its
-    // first bytes and name, as the reader of spectra decides. Text the
-    // readers do not take is refused here for CSV; CGATS is read as it comes.
+    // first bytes and name, as the reader of spectra decides (UTF-16 text is
+    // decoded before). Text the readers do not take is refused here for CSV;
+    // CGATS is read as it comes.
     bool IsCsv(const std::string& extensionOf) {
         if (context.options.format != Format::Automatic) return context.options.format == Format::Csv;
         const std::string_view first = input->Peek(kSniffedBytes);
@@ -275,6 +276,7 @@ struct LabReader::State {
 void LabReader::State::Open(std::unique_ptr<ByteSource> bytes, const std::string& extensionOf) {
     context.info.format = Format::Cgats;
     input = std::make_unique<Input>(std::move(bytes), context.info.path);
+    ReadUtf16AsUtf8(input, context.options.format, extensionOf, context.info.path);
     if (IsCsv(extensionOf)) {
         context.info.format = Format::Csv;
         const std::string fault = OpenCsvHeader();
@@ -346,6 +348,7 @@ bool LabReader::Holds(const std::string& path) {
         State state;
         state.context.info.path = path;
         state.input = std::make_unique<Input>(OpenPath(path, path), path);
+        ReadUtf16AsUtf8(state.input, Format::Automatic, path, path);
         if (state.IsCsv(path)) return state.OpenCsvHeader().empty();
         return state.OpenTable();
     } catch (const std::exception&) {

@@ -67,6 +67,8 @@ struct Reader::State {
 // Format, header, then the scale.
 void Reader::State::Open(std::unique_ptr<ByteSource> bytes) {
     input = std::make_unique<Input>(std::move(bytes), context.info.path);
+    // The format is told from the text, decoded when it is UTF-16.
+    ReadUtf16AsUtf8(input, context.options.format, nameForExtension, context.info.path);
     const std::string_view first = input->Peek(kSniffedBytes);
     if (TrimView(first).empty()) context.Fail(0, "", "the file is empty");
     const Format format = context.options.format != Format::Automatic

@@ -138,12 +138,21 @@ inline constexpr std::size_t kSniffedBytes = std::size_t{64} << 10;
 Format DetectFormat(std::string_view firstBytes, const std::string& path);
 
 // Why the first bytes of a file are no text the format's reader takes: the
-// NUL bytes of binary data, UTF-32, or UTF-16 outside CxF3. The message
-// names the encoding; nothing for text the reader takes.
+// NUL bytes of binary data, UTF-32, or (in text already decoded from UTF-16)
+// UTF-16 again outside CxF3. The message names the encoding; nothing for
+// text the reader takes.
 std::optional<std::string> FindEncodingFault(std::string_view firstBytes, Format format);
 // "UTF-16LE" or "UTF-16BE" for text in UTF-16 (by its byte-order mark or its
 // NUL bytes), else nullptr.
 const char* Utf16EncodingOf(std::string_view firstBytes);
+
+// When `input`, not yet read from, holds UTF-16 text that is not for the
+// CxF3 reader (which reads UTF-16 itself), replaces it with an Input of the
+// same file from its first byte decoded to UTF-8 (Utf16Text); true then.
+// `asked` is the format the caller asked for, `nameForExtension` the name
+// whose extension may tell it, `name` the file as messages call it.
+bool ReadUtf16AsUtf8(std::unique_ptr<Input>& input, Format asked, const std::string& nameForExtension,
+                     const std::string& name);
 
 }  // namespace spektrel::readers
 

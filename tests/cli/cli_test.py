@@ -555,34 +555,44 @@ class FileFormatTests(ToolTestCase):
                 self.assertEqual(piped.stderr.count(contradiction), 1, piped.stderr)
 
     def test_encodings_are_told_alike_from_a_path_and_from_standard_input(self):
-        # A UTF-16 CxF3 document (with a byte-order mark or without, which its
-        # NUL bytes show) reads as its UTF-8 original; UTF-16 CSV, UTF-32 and
-        # NUL bytes are refused by name, the same from standard input.
-        with open(fixture("formats", "conditions.cxf"), "rb") as handle:
-            original = handle.read()
-        text = original.decode("utf-8")
+        # UTF-16 (with a byte-order mark or without, which its NUL bytes show)
+        # reads as its UTF-8 original: a CxF3 document, a tab-separated CSV
+        # file with CRLF endings as spreadsheets save "Unicode text", a CGATS
+        # file; UTF-32 and NUL bytes are refused by name. The same from
+        # standard input, warnings included.
+        def read(name):
+            with open(fixture(*name.split("/")), "rb") as handle:
+                return handle.read().decode("utf-8")
+        cxf = read("formats/conditions.cxf")
+        spreadsheet = read("samples_factor.csv").replace(",", "\t").replace("\n", "\r\n")
         files = {
-            "le.cxf": (text.encode("utf-16"), None),
-            "be.cxf": (text.replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-be"), None),
-            "le.csv": ("SAMPLE_ID,380,390\n1,0.5,0.5\n".encode("utf-16"), "is UTF-16 (little-endian) text"),
-            "utf32.cxf": (text.encode("utf-32"), "is UTF-32 (little-endian) text"),
-            "zeros.csv": (bytes(20000), "holds binary data, not text: 4096 of its first 4096 bytes are NUL"),
+            "le.cxf": (cxf.encode("utf-16"), "formats/conditions.cxf", None),
+            "be.cxf": (cxf.replace('encoding="UTF-8"', 'encoding="UTF-16"').encode("utf-16-be"),
+                       "formats/conditions.cxf", None),
+            "le.txt": (b"\xff\xfe" + spreadsheet.encode("utf-16-le"), "samples_factor.csv", None),
+            "be.txt": (read("samples_percent.cgats").encode("utf-16-be"), "samples_percent.cgats", None),
+            "utf32.cxf": (cxf.encode("utf-32"), None, "is UTF-32 (little-endian) text"),
+            "zeros.csv": (bytes(20000), None, "holds binary data, not text: 4096 of its first 4096 bytes are NUL"),
         }
-        direct = run_bytes("color", fixture("formats", "conditions.cxf"), "--color-specification", "M1",
-                           "--format", "csv")
-        for name, (data, refusal) in files.items():
+        options = ("--color-specification", "M1", "--format", "csv")
+        for name, (data, original, refusal) in files.items():
             path = os.path.join(self.temporary, name)
             with open(path, "wb") as handle:
                 handle.write(data)
             with self.subTest(file=name):
-                by_path = run_bytes("color", path, "--color-specification", "M1", "--format", "csv")
+                by_path = run_bytes("color", path, *options)
                 with open(path, "rb") as handle:
-                    piped = subprocess.run([TOOL, "color", "-", "--color-specification", "M1", "--format", "csv"],
-                                           stdin=handle, capture_output=True, timeout=60)
-                for result, shown in ((by_path, name), (piped, "standard input")):
+                    piped = subprocess.run([TOOL, "color", "-", *options], stdin=handle, capture_output=True,
+                                           timeout=60)
+                direct = run_bytes("color", fixture(*original.split("/")), *options) if original else None
+                for result, shown in ((by_path, path), (piped, "standard input")):
                     if refusal is None:
                         self.assertEqual(result.returncode, 0, result.stderr)
                         self.assertEqual(result.stdout, direct.stdout)
+                        # (A UTF-16 CxF3 document that declares UTF-8 has a warning of its own.)
+                        if not name.endswith(".cxf"):
+                            self.assertEqual(result.stderr.replace(shown.encode(), b"FILE"),
+                                             direct.stderr.replace(fixture(*original.split("/")).encode(), b"FILE"))
                     else:
                         self.assertEqual(result.returncode, 1, result.stderr)
                         self.assertIn(("%s: the file %s" % (shown, refusal)).encode(), result.stderr)

@@ -1,6 +1,7 @@
 // The encoding of a file, told from its first bytes the same way whether it
 // comes from a path, a stream or memory: UTF-16 CxF3 documents read as their
-// UTF-8 originals; other wide text and binary data refused by name.
+// UTF-8 originals; UTF-32, UTF-16 twice over and binary data refused by name.
+// (UTF-16 CGATS and CSV files: utf16_source_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,28 +19,7 @@ using testing::ErrorOf;
 using testing::Fixture;
 using testing::Mentions;
 using testing::ReadAll;
-
-// UTF-8 text (the Basic Multilingual Plane) as UTF-16 or UTF-32, with or without a byte-order mark.
-std::string Widened(const std::string& text, int width, bool littleEndian, bool mark) {
-    std::vector<char32_t> code;
-    if (mark) code.push_back(0xFEFF);
-    for (std::size_t at = 0; at < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
-        char32_t value = length == 1 ? c : length == 2 ? c & 0x1F : c & 0x0F;
-        for (int i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-        code.push_back(value);
-        at += static_cast<std::size_t>(length);
-    }
-    std::string bytes;
-    for (const char32_t value : code) {
-        for (int i = 0; i < width; ++i) {
-            const int shift = 8 * (littleEndian ? i : width - 1 - i);
-            bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
-        }
-    }
-    return bytes;
-}
+using testing::Widened;
 
 // Every way a host hands the readers bytes.
 std::vector<Sample> ReadEveryWay(const std::string& bytes, const std::string& name, const Options& options,
@@ -105,7 +85,7 @@ TEST(Encoding, Utf16DocumentsReadAsTheirUtf8Originals) {
 
 constexpr char kPngHeader[] = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
 
-TEST(Encoding, WideTextOutsideCxf3AndBinaryDataAreRefusedByName) {
+TEST(Encoding, Utf32TextAndBinaryDataAreRefusedByName) {
     const std::string csv = "SAMPLE_ID,380,390\n1,0.5,0.5\n";
     const std::string cgats =
         "CGATS.17\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nSAMPLE_ID SPECTRAL_NM380 "
@@ -122,14 +102,12 @@ TEST(Encoding, WideTextOutsideCxf3AndBinaryDataAreRefusedByName) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"UTF-16 CSV", Widened(csv, 2, true, true), {}, "the file is UTF-16 (little-endian) text; CGATS, ArgyllCMS"},
-        {"UTF-16 CGATS without a mark",
-         Widened(cgats, 2, false, false),
-         {},
-         "the file is UTF-16 (big-endian) text; CGATS"},
-        {"a UTF-16 document read as CSV", Widened(cxf, 2, true, false), forcedCsv,
-         "the file is UTF-16 (little-endian) text"},
+        {"UTF-16 CSV saved as UTF-16 again", Widened(Widened(csv, 2, true, false), 2, true, true), {},
+         "the file is UTF-16 text whose characters are UTF-16 (little-endian) text again"},
         {"UTF-32 CxF3", Widened(cxf, 4, true, true), forcedCxf, "the file is UTF-32 (little-endian) text"},
+        {"a UTF-32 document read as CSV", Widened(cxf, 4, true, false), forcedCsv,
+         "the file is UTF-32 (little-endian) text"},
+        {"UTF-32 CGATS", Widened(cgats, 4, false, true), {}, "the file is UTF-32 (big-endian) text; the readers take"},
         {"UTF-32 CSV without a mark", Widened(csv, 4, false, false), {}, "the file is UTF-32 (big-endian) text"},
         {"NUL bytes",
          std::string(100000, '\0'),

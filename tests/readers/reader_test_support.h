@@ -125,6 +125,35 @@ inline std::string Cgats(const std::string& fields, std::size_t fieldCount, cons
     return text + "END_DATA" + ending;
 }
 
+// UTF-8 text as UTF-16 (`width` 2, characters beyond the Basic Multilingual
+// Plane as surrogate pairs) or UTF-32 (`width` 4), with or without a
+// byte-order mark.
+inline std::string Widened(const std::string& text, int width, bool littleEndian, bool mark) {
+    std::vector<char32_t> code;
+    if (mark) code.push_back(0xFEFF);
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t value = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (int i = 1; i < length; ++i) value = (value << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        if (width == 2 && value >= 0x10000) {
+            code.push_back(0xD800 + ((value - 0x10000) >> 10));
+            code.push_back(0xDC00 + ((value - 0x10000) & 0x3FF));
+        } else {
+            code.push_back(value);
+        }
+        at += static_cast<std::size_t>(length);
+    }
+    std::string bytes;
+    for (const char32_t value : code) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (littleEndian ? i : width - 1 - i);
+            bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
 }  // namespace spektrel::readers::testing
 
 #endif
