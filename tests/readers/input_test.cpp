@@ -9,26 +9,12 @@
 #include <vector>
 
 #include "input.h"
+#include "trickle_bytes.h"
 
 namespace spektrel::readers {
 namespace {
 
-// Hands out the bytes a few at a time, as a pipe may.
-class TrickleBytes final : public ByteSource {
-public:
-    TrickleBytes(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
-    std::size_t Read(char* buffer, std::size_t size) override {
-        const std::size_t count = std::min({size, step_, bytes_.size() - at_});
-        std::memcpy(buffer, bytes_.data() + at_, count);
-        at_ += count;
-        return count;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t step_;
-    std::size_t at_ = 0;
-};
+using testing::TrickleBytes;
 
 std::vector<std::string> LinesOf(const std::string& bytes, std::size_t step) {
     Input input(std::make_unique<TrickleBytes>(bytes, step), "trickle");

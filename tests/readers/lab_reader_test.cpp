@@ -124,13 +124,7 @@ TEST(LabReader, HostileFilesGiveFileLineAndSample) {
     EXPECT_NE(reader.Warnings()[0].find("line 6"), std::string::npos) << reader.Warnings()[0];
 }
 
-// Every colour of a file, read to its end.
-std::vector<LabSample> ReadAll(LabReader& reader) {
-    std::vector<LabSample> samples;
-    LabSample sample;
-    while (reader.Next(sample)) samples.push_back(sample);
-    return samples;
-}
+using testing::ReadAll;
 
 TEST(LabReader, CsvHeadingsAsProgramsWriteThem) {
     TemporaryDirectory folder;

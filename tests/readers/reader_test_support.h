@@ -36,6 +36,14 @@ inline std::vector<Sample> ReadAll(Reader& reader, std::size_t chunk = 3) {
     return all;
 }
 
+// Every colour of a CIELAB file, read to its end.
+inline std::vector<LabSample> ReadAll(LabReader& reader) {
+    std::vector<LabSample> samples;
+    LabSample sample;
+    while (reader.Next(sample)) samples.push_back(sample);
+    return samples;
+}
+
 // A directory of its own under the system's temporary directory, removed
 // with its content. Paths are UTF-8, as the readers take them.
 struct TemporaryDirectory {
