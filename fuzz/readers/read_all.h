@@ -25,8 +25,8 @@ namespace spektrel_fuzz {
 }
 
 // The first byte picks the caller's scale, the CxF3 colour specification,
-// whether the values are reflectance and whether the format is found from the
-// content; the rest is the file.
+// whether the values are reflectance, whether the format is found from the
+// content and whether the file is UTF-16; the rest is the file.
 inline void ReadAll(const std::uint8_t* data, std::size_t size, spektrel::readers::Format format) {
     using namespace spektrel::readers;
     if (size == 0) return;
@@ -42,7 +42,20 @@ inline void ReadAll(const std::uint8_t* data, std::size_t size, spektrel::reader
     // Sometimes the format is found from the content, as for a file named on the command line.
     if ((choice / 18) % 2 == 1) options.format = Format::Automatic;
     const char* bytes = reinterpret_cast<const char*>(data + 1);
-    const std::size_t length = size - 1;
+    std::size_t length = size - 1;
+    // Sometimes the rest is UTF-16 after a byte-order mark, as spreadsheets
+    // save text: the decoder on any code units (pairs, unpaired surrogates,
+    // an odd last byte). Each of its lines ends at a CR or LF byte, so the
+    // count below still bounds them.
+    std::vector<char> wide;
+    if ((choice / 36) % 2 == 1) {
+        wide.reserve(length + 2);
+        wide.push_back('\xFF');
+        wide.push_back('\xFE');
+        wide.insert(wide.end(), bytes, bytes + length);
+        bytes = wide.data();
+        length = wide.size();
+    }
     // A line of the file cannot lie past its last byte.
     std::size_t lines = 1;
     for (std::size_t i = 0; i < length; ++i) lines += bytes[i] == '\n' || bytes[i] == '\r';
