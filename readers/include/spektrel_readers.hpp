@@ -9,8 +9,9 @@
 // chunks, so memory does not grow with the number of samples; a CxF3 document
 // is parsed as a stream, its spectra kept compactly until its end (at most
 // 4 times its size plus 64 MiB), and a column-per-spectrum CSV file is held
-// whole, within the limits below. Files are UTF-8; UTF-16 is read in CxF3
-// documents and refused, by name, elsewhere, as are UTF-32 and binary data.
+// whole, within the limits below. Files are UTF-8 or UTF-16 (CGATS,
+// ArgyllCMS and CSV decoded to UTF-8 a block at a time, CxF3 by its XML
+// parser); UTF-32 and binary data are refused by name.
 #ifndef SPEKTREL_READERS_HPP
 #define SPEKTREL_READERS_HPP
 
