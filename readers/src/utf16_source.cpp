@@ -71,6 +71,7 @@ public:
                 continue;
             }
             if (left == 0) break;
+            if (!first_ && Ascii(buffer, size, out)) continue;
             char32_t code = kFault;
             std::size_t used = 2;
             if (left == 1) {
@@ -112,6 +113,23 @@ private:
     std::uint32_t Unit(std::size_t at) const {
         const auto byte = [this](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(raw_[i])); };
         return bigEndian_ ? (byte(at) << 8) | byte(at + 1) : byte(at) | (byte(at + 1) << 8);
+    }
+
+    // Most characters of a measurement file are ASCII: their run copied
+    // byte by byte, one test per character; true when any was.
+    bool Ascii(char* buffer, std::size_t size, std::size_t& out) {
+        const std::size_t most = std::min((rawEnd_ - rawAt_) / 2, size - out);
+        const unsigned char* units = reinterpret_cast<const unsigned char*>(raw_.get()) + rawAt_;
+        const std::size_t low = bigEndian_ ? 1 : 0, high = 1 - low;
+        std::size_t count = 0;
+        for (; count < most; ++count) {
+            const unsigned char character = units[2 * count + low];
+            if ((units[2 * count + high] | (character & 0x80)) != 0) break;
+            buffer[out + count] = static_cast<char>(character);
+        }
+        out += count;
+        rawAt_ += 2 * count;
+        return count != 0;
     }
 
     // Keeps the bytes not yet converted (fewer than 4) and reads one block after them.
